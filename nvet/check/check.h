@@ -1,0 +1,37 @@
+// The entry checker: reads one nodelist line and analyses it.
+#pragma once
+
+#include <string_view>
+
+#include "nvet/driver/run_state.h"
+
+namespace nvet {
+
+// Sets the per-entry indicators to their start values.
+void ResetEntry(RunState& r);
+
+// Reads one line of the nodelist, shows the progress counter and analyses
+// the line: fields, kind, hierarchy, phone, flags, non-dupe hosts.
+void READALINE(RunState& r);
+
+// The current address: HOST/NODE before the first zone, ZONE:HOST/NODE after.
+void SETADR(RunState& r);
+
+// The speed field against the configured speeds.
+void CHECKSPEEDS(RunState& r);
+
+// Takes the flag field of the entry apart (empty, embedded, user flags,
+// duplicates, time flags, multiple 'X', exclusive pairs).
+void AnalyseFlags(RunState& r);
+
+// Does `flag` match a VALID entry; raises the counts of the matching entries
+// when KEEPCOUNT is set.
+bool ISMATCH(RunState& r, std::string_view flag);
+
+// Moves the regular flags that match no VALID entry into BADFLAGS.
+void STRIPKNOWN(RunState& r);
+
+// Lists every flag of BADFLAGS, with its suggestion when one exists.
+void TRYSUGGEST(RunState& r);
+
+}  // namespace nvet

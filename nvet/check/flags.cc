@@ -1,0 +1,163 @@
+// The flag field of an entry: splitting, faulty flags, user flags, duplicates,
+// time flags, multiple 'X' and exclusive pairs.
+#include <algorithm>
+#include <string>
+
+#include "nvet/check/check.h"
+#include "nvet/report/flagreport.h"
+#include "pcstring/pcstring.h"
+
+namespace nvet {
+namespace {
+
+bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == c; }
+
+void SplitFlagField(RunState& r) {
+  std::string_view rest = r.FLAGSTR;
+  for (;;) {
+    const std::size_t c = rest.find(FS);
+    r.FLAGS.push_back(Cut(rest.substr(0, c), FWID));
+    if (c == std::string_view::npos) break;
+    rest.remove_prefix(c + 1);
+  }
+}
+
+void RemoveEmbedded(RunState& r) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < r.FLAGS.size(); ++i) {
+    const std::string_view f = r.FLAGS[i];
+    if (f.find(' ') == std::string_view::npos) {
+      r.FLAGS[kept++] = f;
+      continue;
+    }
+    r.ISEMBEDDED = true;
+    r.ISBAD = true;
+    ++r.EMBEDDEDTOTAL;
+    r.SHOWFLAG.assign(Cut(f, MSGWID));
+    SETADR(r);
+    ListingLine(r, r.ADR, "  embedded space", r.SHOWFLAG, r.SYSOP, SysopForm::kAsRead);
+  }
+  r.FLAGS.resize(kept);
+}
+
+void SeparateUserFlags(RunState& r) {
+  const auto u = std::find_if(r.FLAGS.begin(), r.FLAGS.end(),
+                              [](std::string_view f) { return BeginsWith(f, 'U'); });
+  if (u == r.FLAGS.end()) return;
+  r.ISU = true;
+  r.UFLAGS.assign(u, r.FLAGS.end());
+  r.FLAGS.erase(u, r.FLAGS.end());
+  if (r.FLAGS.empty()) r.ISFLAG = false;
+
+  std::size_t length = r.UFLAGS.size() - 1;  // the commas between them
+  for (const std::string_view f : r.UFLAGS) length += f.size();
+  if (length > MAXULENGTH) r.LONGU = true;
+
+  if (r.UFLAGS.front() == "U") {
+    r.UFLAGS.erase(r.UFLAGS.begin());
+    if (r.UFLAGS.empty()) {
+      r.ISU = false;
+      r.NAKEDU = true;
+      return;
+    }
+  } else {
+    r.UFLAGS.front().remove_prefix(1);
+  }
+
+  if (r.UFLAGS.size() > 1) {
+    for (const std::string_view f : r.UFLAGS) {
+      if (BeginsWith(f, 'U') || BeginsWith(f, 'u')) r.ISMULTU = true;
+    }
+  }
+  for (std::string_view& f : r.UFLAGS) {
+    if (BeginsWith(f, 'U')) f.remove_prefix(1);
+  }
+  // A user flag that is a known flag, compared without regard to case.
+  std::string upper;
+  for (const std::string_view f : r.UFLAGS) {
+    upper.assign(f);
+    pcstring::UpcaseInPlace(upper);
+    const auto it = r.CFGINDEX.valid_upper.find(std::string_view(upper));
+    if (it == r.CFGINDEX.valid_upper.end()) continue;
+    for (const std::size_t v : it->second) {
+      r.ISFALSEU = true;
+      r.FALSEUFLAGS.emplace_back(f, v);
+      ++r.VALIDCOUNT[v];
+    }
+  }
+}
+
+void ListDuplicates(RunState& r) {
+  const auto& flags = r.FLAGS;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    for (std::size_t j = i + 1; j < flags.size(); ++j) {
+      if (flags[i] != flags[j]) continue;
+      r.ISDUPE = true;
+      ++r.DUPLICATETOTAL;
+      SETADR(r);
+      ListingLine(r, r.ADR, "  duplicate flag", flags[i], r.SYSOP, SysopForm::kAsRead);
+    }
+  }
+}
+
+void STRIPTIMEFLAGS(RunState& r) {
+  std::erase_if(r.FLAGS, [](std::string_view f) { return BeginsWith(f, '#') || BeginsWith(f, '!'); });
+  if (r.FLAGS.empty()) r.ISFLAG = false;
+}
+
+void ListMultipleX(RunState& r) {
+  const auto& flags = r.FLAGS;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (!BeginsWith(flags[i], 'X')) continue;
+    for (std::size_t j = i + 1; j < flags.size(); ++j) {
+      if (!BeginsWith(flags[j], 'X')) continue;
+      r.DOUBLEX = true;
+      ++r.MULTIPLEXTOTAL;
+      r.SHOWFLAG.assign(flags[i]);
+      r.SHOWFLAG.push_back(' ');
+      r.SHOWFLAG.append(flags[j]);
+      SETADR(r);
+      ListingLine(r, r.ADR, "    multiple 'X'", r.SHOWFLAG, r.SYSOP, SysopForm::kSpaced);
+    }
+  }
+}
+
+void CHECKEXCLUSIVE(RunState& r) {
+  for (const std::string_view f : r.FLAGS) {
+    const auto it = r.CFGINDEX.excl_by_first.find(f);
+    if (it == r.CFGINDEX.excl_by_first.end()) continue;
+    for (const std::size_t j : it->second) {
+      const std::string& second = r.EXCL[j].second;
+      for (const std::string_view w : r.FLAGS) {
+        if (w != second) continue;
+        r.ISEXCL = true;
+        r.FEXCL.push_back(j);
+        ++r.EXCLUSIVETOTAL;
+        if (r.KEEPCOUNT) ++r.EXCLCOUNT[j];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void AnalyseFlags(RunState& r) {
+  r.ISFLAG = true;
+  if (!r.CASESENSITIVE) pcstring::UpcaseInPlace(r.FLAGSTR);
+  SplitFlagField(r);
+  if (r.ISTRAIL) r.FLAGS.pop_back();  // the empty one behind the final comma
+
+  const std::size_t before = r.FLAGS.size();
+  std::erase_if(r.FLAGS, [](std::string_view f) { return f.empty(); });
+  if (r.FLAGS.size() != before) r.ISEMPTY = true;
+
+  RemoveEmbedded(r);
+  if (r.FLAGS.empty()) r.ISFLAG = false;
+  if (r.ISFLAG) SeparateUserFlags(r);
+  if (r.ISFLAG && r.FLAGS.size() > 1) ListDuplicates(r);
+  if (r.ISFLAG) STRIPTIMEFLAGS(r);
+  if (r.ISFLAG && r.FLAGS.size() > 1) ListMultipleX(r);
+  if (!r.EXCL.empty() && r.ISFLAG && r.FLAGS.size() > 1) CHECKEXCLUSIVE(r);
+}
+
+}  // namespace nvet

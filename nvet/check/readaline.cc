@@ -1,0 +1,264 @@
+// Reading one nodelist line: fields, kind of entry, counts, phone check.
+#include <string_view>
+
+#include "nvet/check/check.h"
+#include "nvet/report/flagreport.h"
+#include "pcstring/pcstring.h"
+
+namespace nvet {
+namespace {
+
+// The text up to the next comma (all of it when there is none); `rest` is
+// left behind that comma (empty when there is none).
+std::string_view TakeField(std::string_view& rest) {
+  const std::size_t c = rest.find(FS);
+  if (c == std::string_view::npos) {
+    const std::string_view all = rest;
+    rest = std::string_view();
+    return all;
+  }
+  const std::string_view field = rest.substr(0, c);
+  rest.remove_prefix(c + 1);
+  return field;
+}
+
+void ShowProgress(RunState& r) {
+  r.CON.PutRight(r.LINECOUNT, 6);
+  r.CON.Put("\b\b\b\b\b\b");
+  r.CON.FlushPaced();
+}
+
+// The phone field holds at least two '-' and does not begin with one; the
+// standard's "-Unpublished-" passes too.
+bool PhoneLooksRight(std::string_view p) {
+  if (p == "-Unpublished-") return true;
+  if (p.empty() || p[0] == '-') return false;
+  const std::size_t first = p.find('-');
+  return first != std::string_view::npos && p.find('-', first + 1) != std::string_view::npos;
+}
+
+bool HoldsIsdn(std::string_view flag) {
+  for (std::size_t i = 0; i + 4 <= flag.size(); ++i) {
+    if (pcstring::UpcaseByte(flag[i]) == 'I' && pcstring::UpcaseByte(flag[i + 1]) == 'S' &&
+        pcstring::UpcaseByte(flag[i + 2]) == 'D' && pcstring::UpcaseByte(flag[i + 3]) == 'N') {
+      return true;
+    }
+  }
+  return false;
+}
+
+void NoteDuplicate(RunState& r, Count equal, Count& total, bool& indicator) {
+  if (equal == 0) return;
+  total += equal;
+  r.ISERROR = true;
+  indicator = true;
+}
+
+// Zone, Region, Host and Hub entries: the new number, the tables below it
+// emptied, the number entered in its own table.
+void TakeCoordinator(RunState& r, std::string_view num) {
+  r.NEEDDUPE = r.LEAD == "Hub" || r.NEEDALLDUPE;
+  ++r.HOSTCOUNT;
+  if (r.LEAD == "Hub") {
+    if (r.LASTWASHUB) {
+      r.BADHUB = true;
+    } else {
+      r.LASTWASHUB = true;
+    }
+    r.SAVNODE = r.NODE;
+    r.NODE.assign(num);
+    ++r.HUBCOUNT;
+    NoteDuplicate(r, r.HUBS.Enter(r.NODE), r.BADHUBS, r.HUBSERROR);
+    return;
+  }
+  r.LASTWASHUB = false;
+  r.NODE = "0";
+  r.HUBS.Reset();
+  r.NODES.Reset();
+  if (r.LEAD == "Zone") {
+    r.ZONE.assign(num);
+    r.HOST.assign(num);
+    r.REGIONS.Reset();
+    r.HOSTS.Reset();
+    ++r.ZONECOUNT;
+    NoteDuplicate(r, r.ZONES.Enter(r.ZONE), r.BADZONES, r.ZONESERROR);
+  } else if (r.LEAD == "Region") {
+    r.HOST.assign(num);
+    r.HOSTS.Reset();
+    ++r.REGIONCOUNT;
+    NoteDuplicate(r, r.REGIONS.Enter(r.HOST), r.BADREGIONS, r.REGIONSERROR);
+  } else {  // Host
+    r.HOST.assign(num);
+    ++r.NETCOUNT;
+    NoteDuplicate(r, r.HOSTS.Enter(r.HOST), r.BADHOSTS, r.HOSTSERROR);
+  }
+}
+
+// After the flag analysis: collect a coordinator, or strike out the collected
+// ones that this entry's phone repeats.
+void TrackNonDupe(RunState& r) {
+  if (r.NEEDDUPE) {
+    SETADR(r);
+    r.NODUPE.Add(r.ADR, r.SYSOP, r.PHONE);
+  } else {
+    r.NODUPE.StrikePhone(r.PHONE);
+  }
+}
+
+// An ISDN entry given as 300 baud counts apart from the 300 baud entries.
+void CountIsdnAt300(RunState& r) {
+  if (r.SPEED != "300") return;
+  bool found = false;
+  if (r.ISFLAG) {
+    for (const std::string_view f : r.FLAGS) found = found || HoldsIsdn(f);
+  }
+  if (!found && r.ISU) {
+    for (const std::string_view f : r.UFLAGS) found = found || HoldsIsdn(f);
+  }
+  if (!found) return;
+  ++r.ISDNCOUNT;
+  if (r.KEEPCOUNT) {
+    const auto it = r.CFGINDEX.speed_first.find(std::string_view("300"));
+    if (it != r.CFGINDEX.speed_first.end()) --r.SPEEDCOUNT[it->second];
+  }
+}
+
+}  // namespace
+
+void ResetEntry(RunState& r) {
+  r.ISNODE = r.ISVANILLA = r.ISOOR = r.ISTRAIL = false;
+  r.ISPHONE = r.ISZERO = r.BADHUB = r.LASTHUB = false;
+  r.ZONESERROR = r.REGIONSERROR = r.HOSTSERROR = r.HUBSERROR = r.NODESERROR = false;
+  r.ISFLAG = r.ISEMPTY = r.ISEMBEDDED = r.ISDUPE = r.DOUBLEX = false;
+  r.ISU = r.ISMULTU = r.NAKEDU = r.LONGU = r.ISFALSEU = false;
+  r.ISEXCL = r.ISBAD = false;
+  r.BADSPEED = true;
+  r.NEEDDUPE = false;
+  r.NOFLAGFIELD = false;
+  r.FLAGS.clear();
+  r.UFLAGS.clear();
+  r.BADFLAGS.clear();
+  r.FALSEUFLAGS.clear();
+  r.FEXCL.clear();
+}
+
+void CHECKSPEEDS(RunState& r) {
+  const auto it = r.CFGINDEX.speed_first.find(std::string_view(r.SPEED));
+  if (it == r.CFGINDEX.speed_first.end()) return;
+  r.BADSPEED = false;
+  if (r.KEEPCOUNT) ++r.SPEEDCOUNT[it->second];
+}
+
+void READALINE(RunState& r) {
+  const std::string_view line = r.NDLFIL->ReadLine();
+  r.ASTR = line;
+  ++r.LINECOUNT;
+  ShowProgress(r);
+
+  if (!line.empty() && line[0] == ';') {
+    // A comment right after a hub (but not an ";E" comment) leaves it isolated.
+    if ((line.size() < 2 || line[1] != 'E') && r.LASTWASHUB) {
+      r.SAVNODE = r.NODE;
+      r.SAVSYSOP = r.SYSOP;
+      r.LASTHUB = true;
+    }
+    return;
+  }
+
+  ++r.NODECOUNT;
+  if (line.size() < r.SHORTLEN) {
+    r.SHORTEST.assign(line);
+    r.SHORTLEN = line.size();
+  }
+  if (line.size() > r.LONGLEN) {
+    r.LONGEST.assign(line);
+    r.LONGLEN = line.size();
+  }
+  if (r.CHECKASCII) {
+    for (const char c : line) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u > 0x7E) {
+        r.ISOOR = true;
+        r.OORCHAR = c;
+      }
+    }
+  }
+  if (!line.empty() && line.back() == FS) r.ISTRAIL = true;
+
+  // Fields 1 to 6 lie in front of the sixth comma, the speed behind it, the
+  // flags behind the seventh.
+  std::size_t commas = 0;
+  std::size_t sixth = 0;  // just behind the last of the first six commas
+  for (std::size_t i = 0; i < line.size() && commas < 6; ++i) {
+    if (line[i] == FS) {
+      ++commas;
+      sixth = i + 1;
+    }
+  }
+  const std::string_view info = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
+  const std::string_view tail = line.substr(sixth);
+  const std::size_t seventh = tail.find(FS);
+  if (seventh != std::string_view::npos) {
+    r.SPEED.assign(tail.substr(0, seventh));
+    r.FLAGSTR.assign(tail.substr(seventh + 1));
+  } else {
+    r.SPEED.assign(tail);
+    r.FLAGSTR.clear();
+  }
+  if (!r.SPEEDS.empty()) CHECKSPEEDS(r);
+
+  r.ISNODE = true;
+  std::string_view rest = info;
+  const std::size_t first = info.find(FS);
+  if (first == 0) {
+    r.ISVANILLA = true;
+    ++r.VANILLACOUNT;
+    r.LASTWASHUB = false;
+    rest.remove_prefix(1);
+    const std::string_view num = TakeField(rest);
+    r.SAVNODE = r.NODE;
+    r.NODE.assign(num);
+    if (r.NODE == "0") r.ISZERO = true;
+  } else {
+    r.LEAD.assign(first == std::string_view::npos ? info : info.substr(0, first));
+    if (r.LEAD == "Pvt" || r.LEAD == "Hold" || r.LEAD == "Down") {
+      r.LASTWASHUB = false;
+      if (r.LEAD == "Pvt") {
+        ++r.PVTCOUNT;
+      } else if (r.LEAD == "Hold") {
+        ++r.HOLDCOUNT;
+      } else {
+        ++r.DOWNCOUNT;
+      }
+      return;
+    }
+    r.NEEDDUPE = false;
+    TakeField(rest);  // the keyword
+    const std::string_view num = TakeField(rest);
+    if (r.LEAD == "Zone" || r.LEAD == "Region" || r.LEAD == "Host" || r.LEAD == "Hub") {
+      TakeCoordinator(r, num);
+    }
+  }
+
+  r.NAME.assign(TakeField(rest));
+  r.LOC.assign(TakeField(rest));
+  r.SAVSYSOP = r.SYSOP;
+  r.SYSOP.assign(TakeField(rest));
+  r.PHONE.assign(rest);
+
+  if (r.CHECKPHONE && !PhoneLooksRight(r.PHONE)) r.ISPHONE = true;
+
+  if (r.FLAGSTR.empty()) {
+    // Nothing behind the speed: no flags, and a comma right behind the speed
+    // is no trailing comma.
+    r.ISTRAIL = false;
+    r.NOFLAGFIELD = true;
+    return;
+  }
+  AnalyseFlags(r);
+  TrackNonDupe(r);
+  if (r.ISVANILLA) NoteDuplicate(r, r.NODES.Enter(r.NODE), r.BADNODES, r.NODESERROR);
+  CountIsdnAt300(r);
+}
+
+}  // namespace nvet

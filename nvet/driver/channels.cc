@@ -1,0 +1,82 @@
+#include "nvet/driver/channels.h"
+
+#include <cerrno>
+#include <chrono>
+#include <charconv>
+#include <cstring>
+#include <unistd.h>
+
+namespace nvet {
+
+bool FdSink::Write(const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd_, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool FdSink::IsTerminal() const { return ::isatty(fd_) == 1; }
+
+void TextOut::PutRight(std::string_view s, std::size_t width) {
+  if (s.size() < width) buf_.append(width - s.size(), ' ');
+  buf_.append(s);
+  Written();
+}
+
+void TextOut::PutRight(std::int64_t v, std::size_t width) {
+  char tmp[24];
+  const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+  PutRight(std::string_view(tmp, static_cast<std::size_t>(r.ptr - tmp)), width);
+}
+
+ReportChannel::ReportChannel(ByteSink& sink, std::size_t capacity)
+    : sink_(sink), capacity_(capacity) {
+  buf_.reserve(capacity_ + 512);
+}
+
+void ReportChannel::Flush() {
+  if (buf_.empty()) return;
+  const bool ok = sink_.Write(buf_.data(), buf_.size());
+  const int err = errno;
+  buf_.clear();
+  if (!ok) {
+    throw IoError{std::string(" error - cannot write the report to standard output: ") +
+                  std::strerror(err)};
+  }
+}
+
+ConsoleChannel::ConsoleChannel(ByteSink& sink, ReportChannel* report_on_same_screen)
+    : sink_(sink), report_(report_on_same_screen) {
+  buf_.reserve(1 << 16);
+}
+
+void ConsoleChannel::Flush() {
+  if (buf_.empty()) return;
+  if (report_ != nullptr) report_->Flush();
+  if (!failed_ && !sink_.Write(buf_.data(), buf_.size())) failed_ = true;
+  buf_.clear();
+}
+
+void ConsoleChannel::FlushPaced() {
+  if (report_ != nullptr) {
+    Flush();
+    return;
+  }
+  // Looking at the clock costs too, so only every 64th call does.
+  if ((++paced_calls_ & 63u) != 0) return;
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  if (now - last_flush_ns_ >= 50'000'000) {
+    Flush();
+    last_flush_ns_ = now;
+  }
+}
+
+}  // namespace nvet

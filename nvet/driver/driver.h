@@ -1,0 +1,26 @@
+// One whole run of the checker: start-up, reading loop, closing reports and
+// shutdown. The program's main() and the tests both go through RunNvet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "nvet/driver/channels.h"
+#include "timer/timer.h"
+
+namespace nvet {
+
+struct RunIo {
+  ByteSink& report;        // standard output
+  ByteSink& console;       // standard error
+  timer::Clock& clock;
+  // Where the break handler shows the cursor again; -1 leaves the signal
+  // handling of the process alone (runs inside tests).
+  int break_fd = -1;
+};
+
+// Runs nvet with the command-line parameters `args` (without the program
+// name) and answers the exit status.
+int RunNvet(const std::vector<std::string>& args, RunIo& io);
+
+}  // namespace nvet

@@ -1,0 +1,21 @@
+// The orderly stop of a run.
+#pragma once
+
+#include <string>
+
+namespace nvet {
+
+// Thrown to end a run early; the driver catches it, shuts the run down in
+// order (report flushed, cursor shown, break handling restored) and ends with
+// `exit_code`. The message has been written before.
+struct Halt {
+  int exit_code;
+};
+
+[[noreturn]] inline void CLEANHALT(int exit_code) { throw Halt{exit_code}; }
+
+// True when `name` is not empty and names a file that can be opened for
+// reading (a directory is not such a file).
+bool EXISTFILE(const std::string& name);
+
+}  // namespace nvet

@@ -1,0 +1,129 @@
+#include "nvet/driver/linereader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "nvet/driver/channels.h"
+
+namespace nvet {
+namespace {
+constexpr char kEof = 0x1A;
+}
+
+LineReader::LineReader(int fd, std::string what, std::size_t buffer_size)
+    : fd_(fd),
+      what_(std::move(what)),
+      buf_(new char[std::max<std::size_t>(buffer_size, 1 << 16)]),
+      cap_(std::max<std::size_t>(buffer_size, 1 << 16)) {}
+
+LineReader::~LineReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineReader::Fill() {
+  if (pos_ < end_) return true;
+  pos_ = end_ = 0;
+  if (eof_) return false;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf_.get(), cap_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError{" error - cannot read " + what_ + ": " + std::strerror(errno)};
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    end_ = static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+bool LineReader::LooksLikeUnixLineEnds() {
+  // Gather up to 64 KiB at the front of the buffer without consuming it.
+  constexpr std::size_t kWindow = 1 << 16;
+  if (pos_ > 0 && pos_ < end_) {
+    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  while (!eof_ && end_ < kWindow) {
+    const ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError{" error - cannot read " + what_ + ": " + std::strerror(errno)};
+    }
+    if (n == 0) {
+      eof_ = true;
+      break;
+    }
+    end_ += static_cast<std::size_t>(n);
+  }
+  const std::size_t look = std::min(end_, kWindow);
+  const char* b = buf_.get();
+  return std::memchr(b, '\r', look) == nullptr && std::memchr(b, '\n', look) != nullptr;
+}
+
+void LineReader::SkipPendingLf() {
+  if (!skip_lf_) return;
+  skip_lf_ = false;
+  if (Fill() && buf_[pos_] == '\n') ++pos_;
+}
+
+bool LineReader::AtEnd() {
+  SkipPendingLf();
+  if (!Fill()) return true;
+  return buf_[pos_] == kEof;
+}
+
+const char* LineReader::FindStop(const char* p, const char* e) const {
+  const char* stop = e;
+  if (ends_ == LineEnds::kAny) {
+    // Look for the LF first: a file of LF line ends holds no CR to find.
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+    if (lf != nullptr) stop = lf;
+  }
+  const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+  if (cr != nullptr) stop = cr;
+  const char* z = static_cast<const char*>(std::memchr(p, kEof, static_cast<std::size_t>(stop - p)));
+  return z != nullptr ? z : stop;
+}
+
+std::string_view LineReader::ReadLine() {
+  SkipPendingLf();
+  std::size_t kept = 0;       // bytes gathered in line_
+  bool gathering = false;     // the line spans a buffer refill
+  while (Fill()) {
+    const char* p = buf_.get() + pos_;
+    const char* e = buf_.get() + end_;
+    const char* stop = FindStop(p, e);
+    const std::size_t chunk = static_cast<std::size_t>(stop - p);
+    pos_ += chunk;
+    if (stop != e && !gathering) {
+      // The whole line lies in the buffer: hand out a view of it.
+      const char c = *stop;
+      if (c != kEof) {
+        ++pos_;
+        if (c == '\r') skip_lf_ = true;
+      }
+      return std::string_view(p, std::min(chunk, kMaxLine));
+    }
+    const std::size_t take = std::min(chunk, kMaxLine - kept);
+    std::memcpy(line_ + kept, p, take);
+    kept += take;
+    gathering = true;
+    if (stop != e) {
+      const char c = *stop;
+      if (c != kEof) {
+        ++pos_;
+        if (c == '\r') skip_lf_ = true;
+      }
+      break;
+    }
+  }
+  return std::string_view(line_, kept);
+}
+
+}  // namespace nvet

@@ -1,0 +1,55 @@
+// Reads a text file line by line through a large buffer.
+//
+// A line ends at CR; one LF right behind the CR belongs to the line end. In
+// the "any" mode a lone LF ends a line too. A 0x1A byte ends the data even if
+// more bytes follow. Of a longer line only the first 255 bytes are returned;
+// the rest of it is skipped. Bytes are never interpreted otherwise.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace nvet {
+
+class LineReader {
+ public:
+  enum class LineEnds { kCarriageReturn, kAny };
+  static constexpr std::size_t kMaxLine = 255;
+
+  // Takes ownership of `fd`. `what` names the file in error messages, e.g.
+  // "nodelist 'x.ndl'".
+  LineReader(int fd, std::string what, std::size_t buffer_size = std::size_t{1} << 18);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  void SetLineEnds(LineEnds ends) { ends_ = ends; }
+  // Looks at the first 64 KiB: true when they hold no CR but at least one LF.
+  bool LooksLikeUnixLineEnds();
+
+  // True when no byte is left or the next byte is 0x1A.
+  bool AtEnd();
+  // The next line, at most 255 bytes; valid until the next call of AtEnd or
+  // ReadLine. Throws IoError when reading fails.
+  std::string_view ReadLine();
+
+ private:
+  bool Fill();  // false at the physical end
+  void SkipPendingLf();
+  const char* FindStop(const char* p, const char* e) const;
+
+  int fd_;
+  std::string what_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t cap_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  bool skip_lf_ = false;
+  LineEnds ends_ = LineEnds::kCarriageReturn;
+  char line_[kMaxLine];
+};
+
+}  // namespace nvet

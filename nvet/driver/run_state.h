@@ -1,0 +1,190 @@
+// The run state: every counter, indicator, string, channel and table of one
+// run. A run creates one, works on it from start-up to shutdown and drops it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "nvet/driver/channels.h"
+#include "nvet/driver/linereader.h"
+#include "timer/timer.h"
+
+namespace nvet {
+
+using Count = std::int64_t;  // every counter and total of a run; never wraps
+
+inline constexpr std::string_view VERSION = "2.7";
+inline constexpr std::string_view CREDIT = " - FidoNet nodelist checker";
+inline constexpr std::size_t MAXULENGTH = 32;
+inline constexpr std::size_t FWID = 32;
+inline constexpr std::size_t ADRWID = 18;
+inline constexpr std::size_t ERRWID = 16;
+inline constexpr std::size_t MSGWID = 15;
+inline constexpr char FS = ',';
+
+// The first `n` bytes of `s`: how a value is stored in a table of strings of
+// at most `n` characters.
+inline std::string_view Cut(std::string_view s, std::size_t n) {
+  return s.size() > n ? s.substr(0, n) : s;
+}
+
+// Hash maps keyed by strings that can be searched with a string_view.
+struct StrHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using StrMap = std::unordered_map<std::string, V, StrHash, std::equal_to<>>;
+
+// A pair of configuration values (SUGGEST, EXCLUSIVE).
+using Pair = std::pair<std::string, std::string>;
+
+// One table of numbers whose scope is a zone, region or net. It never holds
+// a number twice once a reported duplicate has been taken out again, so it is
+// kept as a count per stored text.
+class NumberTable {
+ public:
+  // Stores `number` (cut to 32) and answers how many stored entries equal it.
+  Count Enter(std::string_view number);
+  // Takes out the entry that the last Enter stored.
+  void DropLast();
+  // Empties the table.
+  void Reset();
+
+ private:
+  StrMap<Count> counts_;
+  std::string last_;
+};
+
+// The coordinator entries collected for the non-dupe host report, in the
+// order they were read; entries struck out by a later phone stay as dead rows.
+struct NonDupeCollection {
+  struct Row {
+    std::string adr, sysop, phone;
+    bool alive = true;
+  };
+  std::vector<Row> rows;
+  StrMap<std::vector<std::size_t>> by_phone;
+  Count alive = 0;
+
+  void Add(std::string_view adr, std::string_view sysop, std::string_view phone);
+  // Strikes out every collected entry whose phone equals `phone`.
+  void StrikePhone(std::string_view phone);
+};
+
+// Lookup structures derived from the configuration tables once they are read;
+// each gives exactly the answer of a scan of its table in table order.
+struct ConfigIndex {
+  // VALID: first index of each exact text, and the entries holding '?' or '*'.
+  StrMap<std::size_t> valid_first;
+  std::vector<std::size_t> valid_patterns;
+  // VALID entries by their upper-cased text, every index in table order.
+  StrMap<std::vector<std::size_t>> valid_upper;
+  // SUGGEST: first index of each first value.
+  StrMap<std::size_t> suggest_first;
+  // EXCL: every index of each first value, in table order.
+  StrMap<std::vector<std::size_t>> excl_by_first;
+  // SPEEDS: first index of each speed.
+  StrMap<std::size_t> speed_first;
+};
+
+struct RunState {
+  RunState(ReportChannel& report, ConsoleChannel& console, timer::Clock& clock)
+      : OFIL(report), CON(console), CLOCK(clock) {}
+
+  // Channels and command line.
+  ReportChannel& OFIL;
+  ConsoleChannel& CON;
+  timer::Clock& CLOCK;
+  std::unique_ptr<LineReader> NDLFIL;
+  std::vector<std::string> PARAMS;
+  std::string NDLNAME;
+  std::string CFGNAME;
+
+  // Switches.
+  bool CHECKASCII = false;
+  bool CHECKPHONE = false;
+  bool NEEDALLDUPE = false;
+  bool KEEPCOUNT = false;
+  bool CASESENSITIVE = false;
+
+  // Configuration tables and their counts.
+  std::vector<std::string> VALID;
+  std::vector<Pair> SUGGEST;
+  std::vector<Pair> EXCL;
+  std::vector<std::string> SPEEDS;
+  std::vector<Count> VALIDCOUNT, EXCLCOUNT, SPEEDCOUNT;
+  ConfigIndex CFGINDEX;
+
+  // Entry counts of the run.
+  Count LINECOUNT = 0, NODECOUNT = 0;
+  Count ZONECOUNT = 0, REGIONCOUNT = 0, NETCOUNT = 0, HUBCOUNT = 0;
+  Count VANILLACOUNT = 0, PVTCOUNT = 0, HOLDCOUNT = 0, DOWNCOUNT = 0;
+  Count ADMINCOUNT = 0, NODIALCOUNT = 0, TOTALLINES = 0;
+  Count ISDNCOUNT = 0;
+  Count ERRNODES = 0, ERRCOUNT = 0;
+  Count HOSTCOUNT = 0;
+
+  // Error totals of the run.
+  Count SUGGESTTOTAL = 0, UNKNOWNTOTAL = 0, EXCLUSIVETOTAL = 0, TRAILINGTOTAL = 0;
+  Count DUPLICATETOTAL = 0, ISOLATEDTOTAL = 0, EMPTYTOTAL = 0, EMBEDDEDTOTAL = 0;
+  Count NAKEDUTOTAL = 0, LONGUTOTAL = 0, MULTIPLEXTOTAL = 0, MULTIPLEUTOTAL = 0;
+  Count ZEROTOTAL = 0, OORTOTAL = 0, PHONETOTAL = 0, SPEEDTOTAL = 0, FALSEUTOTAL = 0;
+  Count BADZONES = 0, BADREGIONS = 0, BADHOSTS = 0, BADHUBS = 0, BADNODES = 0;
+  bool ISERROR = false;
+  bool ISHEADER = false;
+
+  // The current entry. ASTR is a view of the line just read: valid until the
+  // next line is read.
+  std::string_view ASTR;
+  std::string LEAD, NAME, LOC, SYSOP, SAVSYSOP, PHONE, SPEED, FLAGSTR;
+  std::string ZONE = "0", HOST, NODE, SAVNODE;
+  std::string ADR;
+  bool NEEDDUPE = false;
+  bool LASTWASHUB = false;
+
+  // Per-entry indicators, reset before every line.
+  bool ISNODE = false, ISVANILLA = false, ISOOR = false, ISTRAIL = false;
+  char OORCHAR = 0;
+  bool ISPHONE = false, ISZERO = false, BADHUB = false, LASTHUB = false;
+  bool ZONESERROR = false, REGIONSERROR = false, HOSTSERROR = false, HUBSERROR = false,
+       NODESERROR = false;
+  bool ISFLAG = false, ISEMPTY = false, ISEMBEDDED = false, ISDUPE = false, DOUBLEX = false;
+  bool ISU = false, ISMULTU = false, NAKEDU = false, LONGU = false, ISFALSEU = false;
+  bool ISEXCL = false, BADSPEED = true, ISBAD = false;
+  // The flag lists of the entry: views into FLAGSTR, each cut to 32 bytes.
+  std::vector<std::string_view> FLAGS, UFLAGS, BADFLAGS;
+  // Rows of (user flag, VALID entry it equals).
+  std::vector<std::pair<std::string_view, std::size_t>> FALSEUFLAGS;
+  // Indices into EXCL of the pairs the entry breaks.
+  std::vector<std::size_t> FEXCL;
+  // True when the flag field was empty (nothing left to sort out).
+  bool NOFLAGFIELD = false;
+
+  // Hierarchy tables.
+  NumberTable ZONES, REGIONS, HOSTS, HUBS, NODES;
+
+  // Non-dupe hosts.
+  NonDupeCollection NODUPE;
+  Count NODUPECOUNT = 0;  // number of non-dupe hosts, set by its report
+
+  // Shortest and longest entry line.
+  std::string SHORTEST, LONGEST;
+  std::size_t SHORTLEN = 255, LONGLEN = 0;
+
+  // Date and time of the run header; stopwatch.
+  timer::ClockReading RUNDATE;
+  timer::Stopwatch WATCH;
+
+  // Scratch used by the report lines.
+  std::string SHOWFLAG;
+};
+
+}  // namespace nvet
