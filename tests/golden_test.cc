@@ -1,1 +1,76 @@
+// Whole runs of the program on the fixtures in tests/golden/<case>/, compared
+// byte for byte with the expected report and console.
+//
+// A fixture directory holds the input files (usually `nodelist` and
+// `nvet.cfg`), `args` (the command-line parameters, one per line), and
+// `expected.report`, `expected.console` and, when not 0, `expected.status`.
+// The run happens inside the fixture directory with the fixed clock.
+// NVET_UPDATE_GOLDEN=1 writes the actual outputs as the expected ones; read
+// every such change before it is committed.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "tests/testutil.h"
+
+namespace nvet::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Cases() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(SourceDir() + "/tests/golden")) {
+    if (e.is_directory()) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ArgsOf(const std::string& dir) {
+  std::vector<std::string> args;
+  std::ifstream in(dir + "/args", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    args.push_back(line);
+  }
+  return args;
+}
+
+class GoldenTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenTest, ReportAndConsoleAreExact) {
+  const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
+  const RunResult got = RunProgram(FixedClockBinary(), ArgsOf(dir), dir);
+  const std::string status = std::to_string(got.status) + "\n";
+  if (std::getenv("NVET_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(dir + "/expected.report", std::ios::binary) << got.report;
+    std::ofstream(dir + "/expected.console", std::ios::binary) << got.console;
+    if (got.status != 0) {
+      std::ofstream(dir + "/expected.status", std::ios::binary) << status;
+    } else {
+      fs::remove(dir + "/expected.status");
+    }
+    return;
+  }
+  const std::string want_status =
+      fs::exists(dir + "/expected.status") ? ReadFile(dir + "/expected.status") : "0\n";
+  EXPECT_EQ(status, want_status);
+  EXPECT_EQ(got.report, ReadFile(dir + "/expected.report"));
+  EXPECT_EQ(got.console, ReadFile(dir + "/expected.console"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string n = info.param;
+                           std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace nvet::testing

@@ -1,1 +1,92 @@
+#include "nvet/driver/linereader.h"
+
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "nvet/driver/channels.h"
+#include "tests/testutil.h"
+
+namespace nvet {
+namespace {
+
+std::vector<std::string> ReadAll(const std::string& bytes, std::size_t buffer, bool detect = true) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("f", bytes);
+  LineReader in(::open(path.c_str(), O_RDONLY), "test file", buffer);
+  if (detect && in.LooksLikeUnixLineEnds()) in.SetLineEnds(LineReader::LineEnds::kAny);
+  std::vector<std::string> lines;
+  while (!in.AtEnd()) lines.emplace_back(in.ReadLine());
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Lines want;
+};
+
+TEST(LineReaderTest, LineEndsAndEndOfData) {
+  const std::string long_line = std::string(300, 'a') + "b";
+  const Case cases[] = {
+      {"crlf", "a\r\nb\r\n", {"a", "b"}},
+      {"cr only", "a\rb\r", {"a", "b"}},
+      {"lone lf stays a character", "a\nb\r\nc\r\n", {"a\nb", "c"}},
+      {"no end on the last line", "a\r\nb", {"a", "b"}},
+      {"only one lf belongs to the end", "a\r\n\nb\r\n", {"a", "\nb"}},
+      {"ctrl-z ends the data", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+      {"ctrl-z at a line start", "a\r\n\x1a\r\nb\r\n", {"a"}},
+      {"empty file", "", {}},
+      {"only ctrl-z", "\x1a", {}},
+      {"only cr", "\r\r\r", {"", "", ""}},
+      {"unix line ends", "a\nb\n\nc", {"a", "b", "", "c"}},
+      {"long line cut, rest skipped", long_line + "\r\nx\r\n", {std::string(255, 'a'), "x"}},
+      {"nul and 0xff are bytes", std::string("\0\xff,\r\n", 5), {std::string("\0\xff,", 3)}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t buffer : {std::size_t{1} << 16, std::size_t{1} << 20}) {
+      EXPECT_EQ(ReadAll(c.bytes, buffer), c.want) << c.name;
+    }
+  }
+}
+
+TEST(LineReaderTest, LinesAcrossBufferRefills) {
+  // Lines of every length around the refill boundary, CR and LF split apart.
+  std::string bytes;
+  Lines want;
+  for (int i = 0; bytes.size() < 3 * 65536; ++i) {
+    std::string line(static_cast<std::size_t>(i % 300), static_cast<char>('a' + i % 26));
+    bytes += line + "\r\n";
+    want.push_back(line.substr(0, 255));
+  }
+  EXPECT_EQ(ReadAll(bytes, 1 << 16), want);
+}
+
+TEST(LineReaderTest, UnixDetectionLooksAtTheFirst64KiB) {
+  // A CR anywhere in the first 64 KiB: lone LFs stay characters.
+  EXPECT_EQ(ReadAll("a\nb\rc\n", 1 << 16), (Lines{"a\nb", "c\n"}));
+  // A CR only behind the first 64 KiB: LF line ends.
+  const std::string head(70000, 'x');
+  const Lines got = ReadAll("a\n" + head + "\n\r", 1 << 16);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "a");
+  EXPECT_EQ(got[2], "");
+}
+
+TEST(LineReaderTest, ReadErrorNamesTheFile) {
+  testing::TempDir dir;
+  LineReader in(::open(dir.path().c_str(), O_RDONLY), "nodelist 'x'");
+  try {
+    in.AtEnd();
+    FAIL() << "reading a directory must fail";
+  } catch (const IoError& e) {
+    EXPECT_NE(e.message.find("nodelist 'x'"), std::string::npos) << e.message;
+  }
+}
+
+}  // namespace
+}  // namespace nvet

@@ -1,0 +1,55 @@
+// Helpers for tests that run whole runs: temporary files, in-process runs
+// with a fixed clock, and runs of the built programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nvet::testing {
+
+// A fresh directory that is removed again with its files.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // Writes `bytes` into the file `name` of the directory; answers its path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+
+struct RunResult {
+  int status = -1;
+  std::string report;   // standard output
+  std::string console;  // standard error
+};
+
+// A whole run inside this process; the clock starts on 7 March 1995 at
+// 09:05:03.00 and the stopwatch stops 5.27 seconds later.
+RunResult RunInProcess(const std::vector<std::string>& args);
+
+// Runs a program with `args` in `dir`, standard output and error captured.
+// `stdout_target`, when not empty, is a shell redirection target for standard
+// output instead (e.g. "/dev/full").
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& dir, const std::string& stdout_target = "");
+
+// The built programs.
+std::string NvetBinary();
+std::string FixedClockBinary();
+std::string SourceDir();
+
+// The Flag Report of a report: from its header to the line in front of the
+// line-length summary; empty when there is none.
+std::string FlagReportOf(const std::string& report);
+
+// Joins lines with CR LF, each line ended.
+std::string Crlf(const std::vector<std::string>& lines);
+
+}  // namespace nvet::testing
