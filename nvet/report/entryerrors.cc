@@ -45,8 +45,13 @@ void WRITEENTRYERRORS(RunState& r) {
       if (r.BADHUB) {
         ++r.ISOLATEDTOTAL;
         std::string earlier;
-        if (r.ZONE != "0") earlier.append(r.ZONE).append(":");
-        earlier.append(r.HOST).append("/").append(r.SAVNODE);
+        if (r.ZONE != "0") {
+          earlier.append(r.ZONE);
+          earlier.push_back(':');
+        }
+        earlier.append(r.HOST);
+        earlier.push_back('/');
+        earlier.append(r.SAVNODE);
         ListingLiteral(r, earlier, "    isolated hub                 ", r.SAVSYSOP);
       }
       if (r.ISOOR) {
@@ -65,7 +70,9 @@ void WRITEENTRYERRORS(RunState& r) {
       ++r.FALSEUTOTAL;
       std::string shown;
       for (const auto& [flag, v] : r.FALSEUFLAGS) {
-        shown.assign("U").append(flag);
+        shown.clear();
+        shown.push_back('U');
+        shown.append(flag);
         ListingLine(r, r.ADR, shown, r.VALID[v], r.SYSOP, SysopForm::kSpaced);
       }
     }
@@ -73,7 +80,11 @@ void WRITEENTRYERRORS(RunState& r) {
       std::string shown;
       for (const std::size_t j : r.FEXCL) {
         const Pair& pair = r.EXCL[j];
-        shown.assign("excl. ").append(pair.first).append(" ").append(pair.second);
+        shown.clear();
+        shown.append(std::string_view("excl. "));
+        shown.append(pair.first);
+        shown.push_back(' ');
+        shown.append(pair.second);
         ListingLine(r, r.ADR, shown, pair.first, r.SYSOP, SysopForm::kSpaced);
       }
     }
