@@ -24,9 +24,17 @@ void CHECKSPEEDS(RunState& r);
 // duplicates, time flags, multiple 'X', exclusive pairs).
 void AnalyseFlags(RunState& r);
 
-// Does `flag` match a VALID entry; raises the counts of the matching entries
-// when KEEPCOUNT is set.
-bool ISMATCH(RunState& r, std::string_view flag);
+// What `flag` matches: the VALID entries it counts for and the EXCL pairs it
+// opens, worked out on its first appearance and remembered.
+const ConfigIndex::FlagInfo& LookUpFlag(RunState& r, std::string_view flag);
+
+// Forgets the remembered flags when there are very many of them; only
+// between entries.
+void ForgetFlagsIfMany(RunState& r);
+
+// Does the regular flag at `position` match a VALID entry; raises the counts
+// of the matching entries when KEEPCOUNT is set.
+bool ISMATCH(RunState& r, std::size_t position);
 
 // Moves the regular flags that match no VALID entry into BADFLAGS.
 void STRIPKNOWN(RunState& r);

@@ -13,13 +13,25 @@ namespace {
 bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == c; }
 
 void SplitFlagField(RunState& r) {
-  std::string_view rest = r.FLAGSTR;
-  for (;;) {
-    const std::size_t c = rest.find(FS);
-    r.FLAGS.push_back(Cut(rest.substr(0, c), FWID));
-    if (c == std::string_view::npos) break;
-    rest.remove_prefix(c + 1);
+  // FLAGSTR is upper-cased in the same pass unless the run is case-sensitive.
+  char* p = r.FLAGSTR.data();
+  const std::size_t n = r.FLAGSTR.size();
+  const bool upcase = !r.CASESENSITIVE;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (c == FS) {
+      r.FLAGS.push_back(Cut(std::string_view(p + start, i - start), FWID));
+      start = i + 1;
+    } else if (upcase) {
+      p[i] = pcstring::UpcaseByte(c);
+    }
   }
+  r.FLAGS.push_back(Cut(std::string_view(p + start, n - start), FWID));
+}
+
+bool SameFlag(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
 }
 
 void RemoveEmbedded(RunState& r) {
@@ -91,7 +103,7 @@ void ListDuplicates(RunState& r) {
   const auto& flags = r.FLAGS;
   for (std::size_t i = 0; i < flags.size(); ++i) {
     for (std::size_t j = i + 1; j < flags.size(); ++j) {
-      if (flags[i] != flags[j]) continue;
+      if (!SameFlag(flags[i], flags[j])) continue;
       r.ISDUPE = true;
       ++r.DUPLICATETOTAL;
       SETADR(r);
@@ -123,13 +135,12 @@ void ListMultipleX(RunState& r) {
 }
 
 void CHECKEXCLUSIVE(RunState& r) {
-  for (const std::string_view f : r.FLAGS) {
-    const auto it = r.CFGINDEX.excl_by_first.find(f);
-    if (it == r.CFGINDEX.excl_by_first.end()) continue;
-    for (const std::size_t j : it->second) {
+  for (const ConfigIndex::FlagInfo& info : r.FLAGINFO) {
+    for (std::uint32_t k = 0; k < info.excl_len; ++k) {
+      const std::size_t j = r.CFGINDEX.flag_lists[info.excl_at + k];
       const std::string& second = r.EXCL[j].second;
       for (const std::string_view w : r.FLAGS) {
-        if (w != second) continue;
+        if (!SameFlag(w, second)) continue;
         r.ISEXCL = true;
         r.FEXCL.push_back(j);
         ++r.EXCLUSIVETOTAL;
@@ -143,7 +154,6 @@ void CHECKEXCLUSIVE(RunState& r) {
 
 void AnalyseFlags(RunState& r) {
   r.ISFLAG = true;
-  if (!r.CASESENSITIVE) pcstring::UpcaseInPlace(r.FLAGSTR);
   SplitFlagField(r);
   if (r.ISTRAIL) r.FLAGS.pop_back();  // the empty one behind the final comma
 
@@ -156,6 +166,10 @@ void AnalyseFlags(RunState& r) {
   if (r.ISFLAG) SeparateUserFlags(r);
   if (r.ISFLAG && r.FLAGS.size() > 1) ListDuplicates(r);
   if (r.ISFLAG) STRIPTIMEFLAGS(r);
+  if (r.ISFLAG) {
+    ForgetFlagsIfMany(r);
+    for (const std::string_view f : r.FLAGS) r.FLAGINFO.push_back(LookUpFlag(r, f));
+  }
   if (r.ISFLAG && r.FLAGS.size() > 1) ListMultipleX(r);
   if (!r.EXCL.empty() && r.ISFLAG && r.FLAGS.size() > 1) CHECKEXCLUSIVE(r);
 }

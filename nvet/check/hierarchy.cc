@@ -5,41 +5,39 @@ namespace nvet {
 
 Count NumberTable::Enter(std::string_view number) {
   // A stored text has at most 32 bytes, so a longer number equals none.
-  Count equal = 0;
-  if (number.size() <= FWID) {
-    const auto it = counts_.find(number);
-    if (it != counts_.end()) equal = it->second;
-  }
   last_.assign(Cut(number, FWID));
-  ++counts_[last_];
+  auto [stored, inserted] = counts_.Insert(last_);
+  const Count equal = number.size() > FWID ? 0 : stored;
+  ++stored;
   return equal;
 }
 
 void NumberTable::DropLast() {
-  const auto it = counts_.find(last_);
-  if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+  if (Count* stored = counts_.Find(last_)) --*stored;
 }
 
-void NumberTable::Reset() { counts_.clear(); }
+void NumberTable::Reset() { counts_.Clear(); }
 
 void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone) {
+  std::size_t& last = by_phone.FindOrInsert(Cut(phone, FWID));
   rows.push_back(Row{std::string(Cut(adr, ADRWID)), std::string(Cut(sysop, FWID)),
-                     std::string(Cut(phone, FWID)), true});
-  by_phone[rows.back().phone].push_back(rows.size() - 1);
+                     std::string(Cut(phone, FWID)), true, last});
+  last = rows.size();
   ++alive;
 }
 
 void NonDupeCollection::StrikePhone(std::string_view phone) {
-  if (alive == 0 || phone.size() > FWID) return;
-  const auto it = by_phone.find(phone);
-  if (it == by_phone.end()) return;
-  for (const std::size_t i : it->second) {
-    if (rows[i].alive) {
-      rows[i].alive = false;
+  if (alive == 0) return;
+  std::size_t* last = by_phone.Find(phone);
+  if (last == nullptr) return;
+  for (std::size_t i = *last; i != 0; i = rows[i - 1].next_same_phone) {
+    Row& row = rows[i - 1];
+    if (row.alive) {
+      row.alive = false;
       --alive;
     }
   }
-  by_phone.erase(it);
+  *last = 0;
 }
 
 void SETADR(RunState& r) {

@@ -1,47 +1,82 @@
 // Matching flags against the known ones, and listing the unknown ones.
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "nvet/check/check.h"
 #include "nvet/report/flagreport.h"
 
 namespace nvet {
 
-bool ISMATCH(RunState& r, std::string_view flag) {
-  // Entries are tried in table order. An exact match ends the search; a '?'
-  // or '*' pattern that matches counts and the search goes on. So only the
-  // patterns in front of the first exact entry can add to the answer.
+namespace {
+
+// The VALID entries a flag counts for, in the order a scan of the table in
+// table order raises them: an exact match ends the scan; a '?' or '*' pattern
+// that matches counts and the scan goes on. So only the patterns in front of
+// the first exact entry can add to the list.
+void CollectMatches(const RunState& r, std::string_view flag, std::vector<std::uint32_t>& out) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   const auto exact = r.CFGINDEX.valid_first.find(flag);
   const std::size_t stop = exact == r.CFGINDEX.valid_first.end() ? kNone : exact->second;
-  bool matched = false;
   for (const std::size_t v : r.CFGINDEX.valid_patterns) {
     if (v >= stop) break;
     const std::string_view entry = r.VALID[v];
     const std::size_t q = entry.find('?');
     if (q != std::string_view::npos && entry.size() == flag.size() &&
         flag.substr(0, q) == entry.substr(0, q)) {
-      matched = true;
-      if (r.KEEPCOUNT) ++r.VALIDCOUNT[v];
+      out.push_back(static_cast<std::uint32_t>(v));
     }
     const std::size_t s = entry.find('*');
     if (s != std::string_view::npos && flag.substr(0, s) == entry.substr(0, s)) {
-      matched = true;
-      if (r.KEEPCOUNT) ++r.VALIDCOUNT[v];
+      out.push_back(static_cast<std::uint32_t>(v));
     }
   }
-  if (stop != kNone) {
-    matched = true;
-    if (r.KEEPCOUNT) ++r.VALIDCOUNT[stop];
+  if (stop != kNone) out.push_back(static_cast<std::uint32_t>(stop));
+}
+
+}  // namespace
+
+const ConfigIndex::FlagInfo& LookUpFlag(RunState& r, std::string_view flag) {
+  ConfigIndex& ix = r.CFGINDEX;
+  ConfigIndex::FlagInfo& info = ix.flag_cache.FindOrInsert(flag);
+  if (info.filled) return info;
+  info.filled = true;
+  info.valid_at = static_cast<std::uint32_t>(ix.flag_lists.size());
+  CollectMatches(r, flag, ix.flag_lists);
+  info.valid_len = static_cast<std::uint32_t>(ix.flag_lists.size()) - info.valid_at;
+  info.excl_at = static_cast<std::uint32_t>(ix.flag_lists.size());
+  const auto excl = ix.excl_by_first.find(flag);
+  if (excl != ix.excl_by_first.end()) {
+    for (const std::size_t j : excl->second) ix.flag_lists.push_back(static_cast<std::uint32_t>(j));
   }
-  return matched;
+  info.excl_len = static_cast<std::uint32_t>(ix.flag_lists.size()) - info.excl_at;
+  return info;
+}
+
+void ForgetFlagsIfMany(RunState& r) {
+  // The remembered flags are bounded: a nodelist of random bytes must not
+  // make them grow without end. Forgetting changes no result.
+  constexpr std::size_t kMaxRemembered = std::size_t{1} << 16;
+  ConfigIndex& ix = r.CFGINDEX;
+  if (ix.flag_cache.size() < kMaxRemembered && ix.flag_lists.size() < 8 * kMaxRemembered) return;
+  ix.flag_cache.Clear();
+  ix.flag_lists.clear();
+}
+
+bool ISMATCH(RunState& r, std::size_t position) {
+  const ConfigIndex::FlagInfo& info = r.FLAGINFO[position];
+  if (r.KEEPCOUNT) {
+    for (std::uint32_t k = 0; k < info.valid_len; ++k) ++r.VALIDCOUNT[r.CFGINDEX.flag_lists[info.valid_at + k]];
+  }
+  return info.valid_len > 0;
 }
 
 void STRIPKNOWN(RunState& r) {
   if (!r.ISFLAG) return;
-  for (const std::string_view f : r.FLAGS) {
-    if (ISMATCH(r, f)) continue;
+  for (std::size_t i = 0; i < r.FLAGS.size(); ++i) {
+    if (ISMATCH(r, i)) continue;
     r.ISBAD = true;
-    r.BADFLAGS.push_back(f);
+    r.BADFLAGS.push_back(r.FLAGS[i]);
   }
 }
 

@@ -1,4 +1,6 @@
 // Reading one nodelist line: fields, kind of entry, counts, phone check.
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "nvet/check/check.h"
@@ -10,8 +12,10 @@ namespace {
 
 // The text up to the next comma (all of it when there is none); `rest` is
 // left behind that comma (empty when there is none).
+std::size_t FindComma(std::string_view s, std::size_t from = 0) { return s.find(FS, from); }
+
 std::string_view TakeField(std::string_view& rest) {
-  const std::size_t c = rest.find(FS);
+  const std::size_t c = FindComma(rest);
   if (c == std::string_view::npos) {
     const std::string_view all = rest;
     rest = std::string_view();
@@ -23,8 +27,7 @@ std::string_view TakeField(std::string_view& rest) {
 }
 
 void ShowProgress(RunState& r) {
-  r.CON.PutRight(r.LINECOUNT, 6);
-  r.CON.Put("\b\b\b\b\b\b");
+  r.CON.Put(r.PROGRESS.Next());
   r.CON.FlushPaced();
 }
 
@@ -47,6 +50,35 @@ bool HoldsIsdn(std::string_view flag) {
   return false;
 }
 
+bool OutOfRange(char c) { return static_cast<unsigned char>(c - 0x20) > 0x5E; }
+
+// Characters below the blank or above '~' are out of range; the last one of
+// the line is the one shown. Eight bytes at a time: a byte below 0x20, a
+// byte of 0x7F, or one with its top bit set.
+void CheckRange(RunState& r, std::string_view line) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  bool any = false;
+  std::size_t i = 0;
+  for (; i + 8 <= line.size() && !any; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, line.data() + i, 8);
+    const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
+    const std::uint64_t x7f = w ^ (kOnes * 0x7F);
+    const std::uint64_t del = (x7f - kOnes) & ~x7f & kHigh;
+    any = ((below | del | w) & kHigh) != 0;
+  }
+  for (; i < line.size() && !any; ++i) any = OutOfRange(line[i]);
+  if (!any) return;
+  for (std::size_t k = line.size(); k-- > 0;) {
+    if (OutOfRange(line[k])) {
+      r.ISOOR = true;
+      r.OORCHAR = line[k];
+      return;
+    }
+  }
+}
+
 void NoteDuplicate(RunState& r, Count equal, Count& total, bool& indicator) {
   if (equal == 0) return;
   total += equal;
@@ -65,14 +97,14 @@ void TakeCoordinator(RunState& r, std::string_view num) {
     } else {
       r.LASTWASHUB = true;
     }
-    r.SAVNODE = r.NODE;
+    std::swap(r.SAVNODE, r.NODE);
     r.NODE.assign(num);
     ++r.HUBCOUNT;
     NoteDuplicate(r, r.HUBS.Enter(r.NODE), r.BADHUBS, r.HUBSERROR);
     return;
   }
   r.LASTWASHUB = false;
-  r.NODE = "0";
+  r.NODE.assign(1, '0');
   r.HUBS.Reset();
   r.NODES.Reset();
   if (r.LEAD == "Zone") {
@@ -118,8 +150,7 @@ void CountIsdnAt300(RunState& r) {
   if (!found) return;
   ++r.ISDNCOUNT;
   if (r.KEEPCOUNT) {
-    const auto it = r.CFGINDEX.speed_first.find(std::string_view("300"));
-    if (it != r.CFGINDEX.speed_first.end()) --r.SPEEDCOUNT[it->second];
+    if (const std::size_t* first = r.CFGINDEX.speed_first.Find("300")) --r.SPEEDCOUNT[*first - 1];
   }
 }
 
@@ -135,18 +166,26 @@ void ResetEntry(RunState& r) {
   r.BADSPEED = true;
   r.NEEDDUPE = false;
   r.NOFLAGFIELD = false;
+  r.LEAD = r.NAME = r.LOC = r.PHONE = r.SPEED = std::string_view();
   r.FLAGS.clear();
   r.UFLAGS.clear();
   r.BADFLAGS.clear();
   r.FALSEUFLAGS.clear();
   r.FEXCL.clear();
+  r.FLAGINFO.clear();
 }
 
 void CHECKSPEEDS(RunState& r) {
-  const auto it = r.CFGINDEX.speed_first.find(std::string_view(r.SPEED));
-  if (it == r.CFGINDEX.speed_first.end()) return;
+  // Most entries give the speed of the entry before.
+  ConfigIndex& ix = r.CFGINDEX;
+  if (r.SPEED != ix.last_speed) {
+    const std::size_t* first = ix.speed_first.Find(r.SPEED);
+    ix.last_speed.assign(r.SPEED);
+    ix.last_speed_first = first == nullptr ? 0 : *first;
+  }
+  if (ix.last_speed_first == 0) return;
   r.BADSPEED = false;
-  if (r.KEEPCOUNT) ++r.SPEEDCOUNT[it->second];
+  if (r.KEEPCOUNT) ++r.SPEEDCOUNT[ix.last_speed_first - 1];
 }
 
 void READALINE(RunState& r) {
@@ -174,53 +213,45 @@ void READALINE(RunState& r) {
     r.LONGEST.assign(line);
     r.LONGLEN = line.size();
   }
-  if (r.CHECKASCII) {
-    for (const char c : line) {
-      const unsigned char u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u > 0x7E) {
-        r.ISOOR = true;
-        r.OORCHAR = c;
-      }
-    }
-  }
+  if (r.CHECKASCII) CheckRange(r, line);
   if (!line.empty() && line.back() == FS) r.ISTRAIL = true;
 
   // Fields 1 to 6 lie in front of the sixth comma, the speed behind it, the
   // flags behind the seventh.
   std::size_t commas = 0;
   std::size_t sixth = 0;  // just behind the last of the first six commas
-  for (std::size_t i = 0; i < line.size() && commas < 6; ++i) {
-    if (line[i] == FS) {
-      ++commas;
-      sixth = i + 1;
-    }
+  while (commas < 6) {
+    const std::size_t c = FindComma(line, sixth);
+    if (c == std::string_view::npos) break;
+    ++commas;
+    sixth = c + 1;
   }
   const std::string_view info = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
   const std::string_view tail = line.substr(sixth);
-  const std::size_t seventh = tail.find(FS);
+  const std::size_t seventh = FindComma(tail);
   if (seventh != std::string_view::npos) {
-    r.SPEED.assign(tail.substr(0, seventh));
+    r.SPEED = tail.substr(0, seventh);
     r.FLAGSTR.assign(tail.substr(seventh + 1));
   } else {
-    r.SPEED.assign(tail);
+    r.SPEED = tail;
     r.FLAGSTR.clear();
   }
   if (!r.SPEEDS.empty()) CHECKSPEEDS(r);
 
   r.ISNODE = true;
   std::string_view rest = info;
-  const std::size_t first = info.find(FS);
+  const std::size_t first = FindComma(info);
   if (first == 0) {
     r.ISVANILLA = true;
     ++r.VANILLACOUNT;
     r.LASTWASHUB = false;
     rest.remove_prefix(1);
     const std::string_view num = TakeField(rest);
-    r.SAVNODE = r.NODE;
+    std::swap(r.SAVNODE, r.NODE);
     r.NODE.assign(num);
     if (r.NODE == "0") r.ISZERO = true;
   } else {
-    r.LEAD.assign(first == std::string_view::npos ? info : info.substr(0, first));
+    r.LEAD = first == std::string_view::npos ? info : info.substr(0, first);
     if (r.LEAD == "Pvt" || r.LEAD == "Hold" || r.LEAD == "Down") {
       r.LASTWASHUB = false;
       if (r.LEAD == "Pvt") {
@@ -240,11 +271,11 @@ void READALINE(RunState& r) {
     }
   }
 
-  r.NAME.assign(TakeField(rest));
-  r.LOC.assign(TakeField(rest));
-  r.SAVSYSOP = r.SYSOP;
+  r.NAME = TakeField(rest);
+  r.LOC = TakeField(rest);
+  std::swap(r.SAVSYSOP, r.SYSOP);  // the sysop of the entry before
   r.SYSOP.assign(TakeField(rest));
-  r.PHONE.assign(rest);
+  r.PHONE = rest;
 
   if (r.CHECKPHONE && !PhoneLooksRight(r.PHONE)) r.ISPHONE = true;
 

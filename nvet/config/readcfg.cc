@@ -93,7 +93,10 @@ void IndexConfig(RunState& r) {
   }
   for (std::size_t i = 0; i < r.SUGGEST.size(); ++i) ix.suggest_first.try_emplace(r.SUGGEST[i].first, i);
   for (std::size_t i = 0; i < r.EXCL.size(); ++i) ix.excl_by_first[r.EXCL[i].first].push_back(i);
-  for (std::size_t i = 0; i < r.SPEEDS.size(); ++i) ix.speed_first.try_emplace(r.SPEEDS[i], i);
+  for (std::size_t i = 0; i < r.SPEEDS.size(); ++i) {
+    std::size_t& first = ix.speed_first.FindOrInsert(r.SPEEDS[i]);
+    if (first == 0) first = i + 1;
+  }
   r.VALIDCOUNT.assign(r.VALID.size(), 0);
   r.EXCLCOUNT.assign(r.EXCL.size(), 0);
   r.SPEEDCOUNT.assign(r.SPEEDS.size(), 0);

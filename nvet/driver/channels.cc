@@ -80,3 +80,25 @@ void ConsoleChannel::FlushPaced() {
 }
 
 }  // namespace nvet
+
+namespace nvet {
+
+LineCounter::LineCounter() : first_digit_(kDigits) {
+  std::memset(text_, ' ', kDigits);
+  std::memset(text_ + kDigits, '\b', 6);
+}
+
+std::string_view LineCounter::Next() {
+  std::size_t i = kDigits;
+  while (i > first_digit_ && text_[i - 1] == '9') text_[--i] = '0';
+  if (i == first_digit_) {
+    text_[--first_digit_] = '1';
+  } else {
+    ++text_[i - 1];
+  }
+  const std::size_t digits = kDigits - first_digit_;
+  const std::size_t from = kDigits - (digits < 6 ? 6 : digits);
+  return std::string_view(text_ + from, kDigits + 6 - from);
+}
+
+}  // namespace nvet

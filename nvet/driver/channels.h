@@ -108,4 +108,19 @@ class ConsoleChannel : public TextOut {
   unsigned paced_calls_ = 0;
 };
 
+// The progress counter text of every line: the count right-aligned in 6
+// (wider when it has more digits) followed by six backspaces, kept as text and
+// counted up in place.
+class LineCounter {
+ public:
+  LineCounter();
+  // Counts one line and answers its text.
+  std::string_view Next();
+
+ private:
+  static constexpr std::size_t kDigits = 20;
+  char text_[kDigits + 6];
+  std::size_t first_digit_;  // index of the count's first digit in text_
+};
+
 }  // namespace nvet

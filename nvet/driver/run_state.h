@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nvet/driver/channels.h"
+#include "nvet/driver/flat_table.h"
 #include "nvet/driver/linereader.h"
 #include "timer/timer.h"
 
@@ -59,7 +60,7 @@ class NumberTable {
   void Reset();
 
  private:
-  StrMap<Count> counts_;
+  FlatTable<Count> counts_;
   std::string last_;
 };
 
@@ -69,9 +70,11 @@ struct NonDupeCollection {
   struct Row {
     std::string adr, sysop, phone;
     bool alive = true;
+    std::size_t next_same_phone = 0;  // row index + 1; 0 ends the chain
   };
   std::vector<Row> rows;
-  StrMap<std::vector<std::size_t>> by_phone;
+  // The last row collected with each phone (row index + 1; 0: none alive).
+  FlatTable<std::size_t> by_phone;
   Count alive = 0;
 
   void Add(std::string_view adr, std::string_view sysop, std::string_view phone);
@@ -91,8 +94,22 @@ struct ConfigIndex {
   StrMap<std::size_t> suggest_first;
   // EXCL: every index of each first value, in table order.
   StrMap<std::vector<std::size_t>> excl_by_first;
-  // SPEEDS: first index of each speed.
-  StrMap<std::size_t> speed_first;
+  // SPEEDS: first index of each speed, plus 1.
+  FlatTable<std::size_t> speed_first;
+  std::string last_speed = std::string(1, '\0') + "?";  // never a field's text
+  std::size_t last_speed_first = 0;
+
+  // What matching a flag text gives, worked out once per distinct text: the
+  // VALID entries whose counts it raises (in order, an entry twice when both
+  // its '?' and '*' rules match) and the EXCL pairs whose first flag it is.
+  // The lists live in `flag_lists`.
+  struct FlagInfo {
+    std::uint32_t valid_at = 0, valid_len = 0;
+    std::uint32_t excl_at = 0, excl_len = 0;
+    bool filled = false;
+  };
+  FlatTable<FlagInfo> flag_cache;
+  std::vector<std::uint32_t> flag_lists;
 };
 
 struct RunState {
@@ -141,10 +158,11 @@ struct RunState {
   bool ISERROR = false;
   bool ISHEADER = false;
 
-  // The current entry. ASTR is a view of the line just read: valid until the
-  // next line is read.
+  // The current entry. ASTR and the fields that only the entry itself uses
+  // are views of the line just read: valid until the next line is read.
   std::string_view ASTR;
-  std::string LEAD, NAME, LOC, SYSOP, SAVSYSOP, PHONE, SPEED, FLAGSTR;
+  std::string_view LEAD, NAME, LOC, PHONE, SPEED;
+  std::string SYSOP, SAVSYSOP, FLAGSTR;
   std::string ZONE = "0", HOST, NODE, SAVNODE;
   std::string ADR;
   bool NEEDDUPE = false;
@@ -163,6 +181,9 @@ struct RunState {
   std::vector<std::string_view> FLAGS, UFLAGS, BADFLAGS;
   // Rows of (user flag, VALID entry it equals).
   std::vector<std::pair<std::string_view, std::size_t>> FALSEUFLAGS;
+  // What the regular flags match, parallel to FLAGS once the time flags are
+  // gone.
+  std::vector<ConfigIndex::FlagInfo> FLAGINFO;
   // Indices into EXCL of the pairs the entry breaks.
   std::vector<std::size_t> FEXCL;
   // True when the flag field was empty (nothing left to sort out).
@@ -182,6 +203,9 @@ struct RunState {
   // Date and time of the run header; stopwatch.
   timer::ClockReading RUNDATE;
   timer::Stopwatch WATCH;
+
+  // The console's progress counter.
+  LineCounter PROGRESS;
 
   // Scratch used by the report lines.
   std::string SHOWFLAG;
