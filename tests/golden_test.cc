@@ -65,6 +65,20 @@ TEST_P(GoldenTest, ReportAndConsoleAreExact) {
   EXPECT_EQ(got.console, ReadFile(dir + "/expected.console"));
 }
 
+// The hashed tables and remembered flag matches give the report of plain
+// scans over the tables, on every fixture.
+TEST_P(GoldenTest, StraightforwardTablesGiveTheSameRun) {
+  const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  const RunResult fast = RunInProcess(ArgsOf(dir));
+  const RunResult plain = RunInProcess(ArgsOf(dir), /*straightforward=*/true);
+  fs::current_path(back);
+  EXPECT_EQ(fast.status, plain.status);
+  EXPECT_EQ(fast.report, plain.report);
+  EXPECT_EQ(fast.console, plain.console);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;

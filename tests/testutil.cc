@@ -37,14 +37,14 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-RunResult RunInProcess(const std::vector<std::string>& args) {
+RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward) {
   StringSink report, console;
   timer::ClockReading start{1995, 3, 7, 9, 5, 3, 0};
   timer::ClockReading stop = start;
   stop.second = 8;
   stop.hundredths = 27;
   timer::ScriptedClock clock({start, start, stop});
-  RunIo io{report, console, clock, -1};
+  RunIo io{report, console, clock, -1, straightforward};
   RunResult r;
   r.status = RunNvet(args, io);
   r.report = std::move(report.text);

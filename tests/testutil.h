@@ -32,7 +32,7 @@ struct RunResult {
 
 // A whole run inside this process; the clock starts on 7 March 1995 at
 // 09:05:03.00 and the stopwatch stops 5.27 seconds later.
-RunResult RunInProcess(const std::vector<std::string>& args);
+RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward = false);
 
 // Runs a program with `args` in `dir`, standard output and error captured.
 // `stdout_target`, when not empty, is a shell redirection target for standard

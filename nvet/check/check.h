@@ -26,7 +26,7 @@ void AnalyseFlags(RunState& r);
 
 // What `flag` matches: the VALID entries it counts for and the EXCL pairs it
 // opens, worked out on its first appearance and remembered.
-const ConfigIndex::FlagInfo& LookUpFlag(RunState& r, std::string_view flag);
+ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag);
 
 // Forgets the remembered flags when there are very many of them; only
 // between entries.

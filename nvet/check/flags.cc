@@ -89,6 +89,15 @@ void SeparateUserFlags(RunState& r) {
   for (const std::string_view f : r.UFLAGS) {
     upper.assign(f);
     pcstring::UpcaseInPlace(upper);
+    if (r.STRAIGHTFORWARD) {
+      for (std::size_t v = 0; v < r.VALID.size(); ++v) {
+        if (pcstring::UPSTR(r.VALID[v]) != upper) continue;
+        r.ISFALSEU = true;
+        r.FALSEUFLAGS.emplace_back(f, v);
+        ++r.VALIDCOUNT[v];
+      }
+      continue;
+    }
     const auto it = r.CFGINDEX.valid_upper.find(std::string_view(upper));
     if (it == r.CFGINDEX.valid_upper.end()) continue;
     for (const std::size_t v : it->second) {

@@ -34,22 +34,55 @@ void CollectMatches(const RunState& r, std::string_view flag, std::vector<std::u
   if (stop != kNone) out.push_back(static_cast<std::uint32_t>(stop));
 }
 
-}  // namespace
+// The same by the plain scan of every VALID entry with the three rules.
+void CollectMatchesStraightforward(const RunState& r, std::string_view flag, std::vector<std::uint32_t>& out) {
+  for (std::size_t v = 0; v < r.VALID.size(); ++v) {
+    const std::string_view entry = r.VALID[v];
+    if (flag == entry) {
+      out.push_back(static_cast<std::uint32_t>(v));
+      return;
+    }
+    const std::size_t q = entry.find('?');
+    if (q != std::string_view::npos && entry.size() == flag.size() &&
+        flag.substr(0, q) == entry.substr(0, q)) {
+      out.push_back(static_cast<std::uint32_t>(v));
+    }
+    const std::size_t s = entry.find('*');
+    if (s != std::string_view::npos && flag.substr(0, s) == entry.substr(0, s)) {
+      out.push_back(static_cast<std::uint32_t>(v));
+    }
+  }
+}
 
-const ConfigIndex::FlagInfo& LookUpFlag(RunState& r, std::string_view flag) {
+ConfigIndex::FlagInfo WorkOutFlag(RunState& r, std::string_view flag) {
   ConfigIndex& ix = r.CFGINDEX;
-  ConfigIndex::FlagInfo& info = ix.flag_cache.FindOrInsert(flag);
-  if (info.filled) return info;
+  ConfigIndex::FlagInfo info;
   info.filled = true;
   info.valid_at = static_cast<std::uint32_t>(ix.flag_lists.size());
-  CollectMatches(r, flag, ix.flag_lists);
+  if (r.STRAIGHTFORWARD) {
+    CollectMatchesStraightforward(r, flag, ix.flag_lists);
+  } else {
+    CollectMatches(r, flag, ix.flag_lists);
+  }
   info.valid_len = static_cast<std::uint32_t>(ix.flag_lists.size()) - info.valid_at;
   info.excl_at = static_cast<std::uint32_t>(ix.flag_lists.size());
-  const auto excl = ix.excl_by_first.find(flag);
-  if (excl != ix.excl_by_first.end()) {
+  if (r.STRAIGHTFORWARD) {
+    for (std::size_t j = 0; j < r.EXCL.size(); ++j) {
+      if (r.EXCL[j].first == flag) ix.flag_lists.push_back(static_cast<std::uint32_t>(j));
+    }
+  } else if (const auto excl = ix.excl_by_first.find(flag); excl != ix.excl_by_first.end()) {
     for (const std::size_t j : excl->second) ix.flag_lists.push_back(static_cast<std::uint32_t>(j));
   }
   info.excl_len = static_cast<std::uint32_t>(ix.flag_lists.size()) - info.excl_at;
+  return info;
+}
+
+}  // namespace
+
+ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag) {
+  if (r.STRAIGHTFORWARD) return WorkOutFlag(r, flag);
+  ConfigIndex::FlagInfo& info = r.CFGINDEX.flag_cache.FindOrInsert(flag);
+  if (!info.filled) info = WorkOutFlag(r, flag);
   return info;
 }
 
@@ -83,11 +116,21 @@ void STRIPKNOWN(RunState& r) {
 void TRYSUGGEST(RunState& r) {
   for (const std::string_view f : r.BADFLAGS) {
     r.SHOWFLAG.assign(Cut(f, MSGWID));
-    const auto it = r.CFGINDEX.suggest_first.find(f);
+    const Pair* suggestion = nullptr;
+    if (r.STRAIGHTFORWARD) {
+      for (const Pair& p : r.SUGGEST) {
+        if (p.first == f) {
+          suggestion = &p;
+          break;
+        }
+      }
+    } else if (const auto it = r.CFGINDEX.suggest_first.find(f); it != r.CFGINDEX.suggest_first.end()) {
+      suggestion = &r.SUGGEST[it->second];
+    }
     SETADR(r);
-    if (it != r.CFGINDEX.suggest_first.end()) {
+    if (suggestion != nullptr) {
       ++r.SUGGESTTOTAL;
-      ListingLine(r, r.ADR, r.SHOWFLAG, r.SUGGEST[it->second].second, r.SYSOP, SysopForm::kSpaced);
+      ListingLine(r, r.ADR, r.SHOWFLAG, suggestion->second, r.SYSOP, SysopForm::kSpaced);
     } else {
       ++r.UNKNOWNTOTAL;
       ListingLine(r, r.ADR, r.SHOWFLAG, "            ????", r.SYSOP, SysopForm::kSpaced);

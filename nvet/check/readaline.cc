@@ -10,6 +10,19 @@
 namespace nvet {
 namespace {
 
+// The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
+std::size_t FirstSpeed(RunState& r, std::string_view speed) {
+  if (r.STRAIGHTFORWARD) {
+    for (std::size_t i = 0; i < r.SPEEDS.size(); ++i) {
+      if (r.SPEEDS[i] == speed) return i + 1;
+    }
+    return 0;
+  }
+  const std::size_t* first = r.CFGINDEX.speed_first.Find(speed);
+  return first == nullptr ? 0 : *first;
+}
+
+
 // The text up to the next comma (all of it when there is none); `rest` is
 // left behind that comma (empty when there is none).
 std::size_t FindComma(std::string_view s, std::size_t from = 0) { return s.find(FS, from); }
@@ -150,7 +163,7 @@ void CountIsdnAt300(RunState& r) {
   if (!found) return;
   ++r.ISDNCOUNT;
   if (r.KEEPCOUNT) {
-    if (const std::size_t* first = r.CFGINDEX.speed_first.Find("300")) --r.SPEEDCOUNT[*first - 1];
+    if (const std::size_t first = FirstSpeed(r, "300"); first != 0) --r.SPEEDCOUNT[first - 1];
   }
 }
 
@@ -176,12 +189,18 @@ void ResetEntry(RunState& r) {
 }
 
 void CHECKSPEEDS(RunState& r) {
+  if (r.STRAIGHTFORWARD) {
+    const std::size_t first = FirstSpeed(r, r.SPEED);
+    if (first == 0) return;
+    r.BADSPEED = false;
+    if (r.KEEPCOUNT) ++r.SPEEDCOUNT[first - 1];
+    return;
+  }
   // Most entries give the speed of the entry before.
   ConfigIndex& ix = r.CFGINDEX;
   if (r.SPEED != ix.last_speed) {
-    const std::size_t* first = ix.speed_first.Find(r.SPEED);
     ix.last_speed.assign(r.SPEED);
-    ix.last_speed_first = first == nullptr ? 0 : *first;
+    ix.last_speed_first = FirstSpeed(r, r.SPEED);
   }
   if (ix.last_speed_first == 0) return;
   r.BADSPEED = false;

@@ -188,6 +188,11 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   int status = 0;
   try {
     auto r = std::make_unique<RunState>(report, console, io.clock);
+    if (io.straightforward) {
+      r->STRAIGHTFORWARD = true;
+      for (NumberTable* t : {&r->ZONES, &r->REGIONS, &r->HOSTS, &r->HUBS, &r->NODES}) t->MakeStraightforward();
+      r->NODUPE.straightforward = true;
+    }
     r->WATCH.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
     asmmisc::CURSOROFF(tty, write_console);

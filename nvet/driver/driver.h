@@ -17,6 +17,8 @@ struct RunIo {
   // Where the break handler shows the cursor again; -1 leaves the signal
   // handling of the process alone (runs inside tests).
   int break_fd = -1;
+  // Plain scans instead of the hashed tables (for checking both agree).
+  bool straightforward = false;
 };
 
 // Runs nvet with the command-line parameters `args` (without the program

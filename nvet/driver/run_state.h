@@ -58,10 +58,15 @@ class NumberTable {
   void DropLast();
   // Empties the table.
   void Reset();
+  // Keeps the table as a plain list searched from its start, the simplest
+  // form, against which the hashed one is checked.
+  void MakeStraightforward() { straightforward_ = true; }
 
  private:
   FlatTable<Count> counts_;
   std::string last_;
+  bool straightforward_ = false;
+  std::vector<std::string> list_;
 };
 
 // The coordinator entries collected for the non-dupe host report, in the
@@ -80,6 +85,9 @@ struct NonDupeCollection {
   void Add(std::string_view adr, std::string_view sysop, std::string_view phone);
   // Strikes out every collected entry whose phone equals `phone`.
   void StrikePhone(std::string_view phone);
+  // Searches the rows one by one instead of through `by_phone`, and takes
+  // struck-out rows out of `rows` at once.
+  bool straightforward = false;
 };
 
 // Lookup structures derived from the configuration tables once they are read;
@@ -115,6 +123,11 @@ struct ConfigIndex {
 struct RunState {
   RunState(ReportChannel& report, ConsoleChannel& console, timer::Clock& clock)
       : OFIL(report), CON(console), CLOCK(clock) {}
+
+  // The straightforward forms of the tables and searches (plain scans in
+  // table order) instead of the hashed and remembered ones; for checking that
+  // both give the same report.
+  bool STRAIGHTFORWARD = false;
 
   // Channels and command line.
   ReportChannel& OFIL;

@@ -1,0 +1,103 @@
+// The hashed tables against plain scans on large nodelists: a generated one
+// full of hubs, duplicates and non-dupe hosts, and the real nodelists when
+// they are at hand.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/testutil.h"
+
+namespace nvet::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Lcg {
+ public:
+  explicit Lcg(std::uint64_t seed) : x_(seed) {}
+  std::uint32_t Next(std::uint32_t n) {
+    x_ = x_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>((x_ >> 33) % n);
+  }
+
+ private:
+  std::uint64_t x_;
+};
+
+// A nodelist whose numbers and phones repeat often: duplicate numbers at
+// every level, hubs in a row, hubs whose phones come back or not, every kind
+// of flag fault.
+std::string GeneratedNodelist(int entries) {
+  const char* flags[] = {"CM", "XA", "XB", "XX", "V34", "V32B", "V32BIS", "V42B", "MO", "U",
+                         "UZEC", "ZEC", "ISDN", "#02", "!09", "", " XA", "V?Z", "IBN:24554",
+                         "INA:example.org", "ICM", "V90C", "V90S", "cm", "h16", "UNEC,UREC"};
+  const char* kinds[] = {"", "", "", "", "", "", "Hub", "Hub", "Host", "Pvt", "Hold", "Down",
+                         "Region", "Zone", "hub", ";S", ";E", ";"};
+  const char* speeds[] = {"9600", "300", "2400", "33600", "14400", "1200"};
+  Lcg rng(12345);
+  std::string out;
+  for (int i = 0; i < entries; ++i) {
+    const char* kind = kinds[rng.Next(sizeof kinds / sizeof *kinds)];
+    if (kind[0] == ';') {
+      out += kind;
+      out += " comment\r\n";
+      continue;
+    }
+    out += kind;
+    const std::string k = kind;
+    const std::uint32_t range = k == "Zone" ? 40 : (k == "Host" || k == "Region") ? 8 : 300;
+    out += "," + std::to_string(rng.Next(range));
+    out += ",Sys_" + std::to_string(i) + ",Town,Sysop_" + std::to_string(rng.Next(500));
+    out += ",1-555-" + std::to_string(rng.Next(700));
+    out += std::string(",") + speeds[rng.Next(6)];
+    const int n = static_cast<int>(rng.Next(9));
+    for (int f = 0; f < n; ++f) out += std::string(",") + flags[rng.Next(sizeof flags / sizeof *flags)];
+    if (rng.Next(20) == 0) out += ",";
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string Config() {
+  return Crlf({"VALID CM", "VALID XA", "VALID XB", "VALID XX", "VALID V34", "VALID V32B", "VALID V42B",
+               "VALID X*", "VALID V?Z", "VALID IBN:*", "VALID INA:*", "VALID ICM", "VALID MO",
+               "VALID ZEC", "VALID V9*", "SUGGEST V32BIS V32B", "SUGGEST h16 H16",
+               "EXCLUSIVE V90C V90S", "EXCLUSIVE CM ICM", "EXCLUSIVE XA XB", "SPEED 300",
+               "SPEED 2400", "SPEED 9600", "SPEED 14400", "SPEED 33600"});
+}
+
+void ExpectSameRuns(const std::vector<std::string>& args) {
+  const RunResult fast = RunInProcess(args);
+  const RunResult plain = RunInProcess(args, /*straightforward=*/true);
+  ASSERT_EQ(fast.status, 0) << fast.console;
+  EXPECT_EQ(fast.status, plain.status);
+  EXPECT_TRUE(fast.report == plain.report) << "reports differ for " << args.back();
+  EXPECT_TRUE(fast.console == plain.console);
+}
+
+TEST(SameResultTest, GeneratedNodelistWithManyRepeats) {
+  TempDir dir;
+  const std::string ndl = dir.Write("nodelist", GeneratedNodelist(20000));
+  const std::string cfg = dir.Write("nvet.cfg", Config());
+  for (const char* sw : {"-k", "-h", "-s"}) ExpectSameRuns({"-a", "-p", sw, "-k", "-c" + cfg, ndl});
+  // The run has to find something of every kind for the comparison to count.
+  const RunResult r = RunInProcess({"-a", "-p", "-h", "-k", "-c" + cfg, ndl});
+  for (const char* kind : {" Suggest", " Unknown", " Exclusive", " Isolated Hub", " Non Dupe Host",
+                           " Hub Dupes", " Node Dupes", " Host Dupes", " Zone Dupes", " False 'U'"}) {
+    EXPECT_NE(r.report.find(std::string(kind) + "\r\n"), std::string::npos) << kind;
+  }
+}
+
+TEST(SameResultTest, RealNodelists) {
+  const fs::path data = fs::path(SourceDir()) / ".." / "shared" / "data" / "nodelists";
+  if (!fs::is_directory(data)) GTEST_SKIP() << "no real nodelists at " << data;
+  for (const auto& e : fs::directory_iterator(data)) {
+    ExpectSameRuns({"-a", "-p", "-h", "-k", "-c" + SourceDir() + "/nvet.cfg", e.path().string()});
+  }
+}
+
+}  // namespace
+}  // namespace nvet::testing
