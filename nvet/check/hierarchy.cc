@@ -32,16 +32,13 @@ void NumberTable::Reset() {
 }
 
 void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone) {
-  if (straightforward) {
-    rows.push_back(Row{std::string(Cut(adr, ADRWID)), std::string(Cut(sysop, FWID)),
-                       std::string(Cut(phone, FWID)), true, 0});
-    ++alive;
-    return;
+  Row row{InlineText<ADRWID>(adr), InlineText<FWID>(sysop), InlineText<FWID>(phone), true, 0};
+  if (!straightforward) {
+    std::uint32_t& last = by_phone.FindOrInsert(row.phone.view());
+    row.next_same_phone = last;
+    last = static_cast<std::uint32_t>(rows.size() + 1);
   }
-  std::size_t& last = by_phone.FindOrInsert(Cut(phone, FWID));
-  rows.push_back(Row{std::string(Cut(adr, ADRWID)), std::string(Cut(sysop, FWID)),
-                     std::string(Cut(phone, FWID)), true, last});
-  last = rows.size();
+  rows.push_back(row);
   ++alive;
 }
 
@@ -49,13 +46,13 @@ void NonDupeCollection::StrikePhone(std::string_view phone) {
   if (alive == 0) return;
   if (straightforward) {
     const std::size_t before = rows.size();
-    std::erase_if(rows, [phone](const Row& row) { return row.phone == phone; });
+    rows.KeepIf([phone](const Row& row) { return row.phone.view() != phone; });
     alive -= static_cast<Count>(before - rows.size());
     return;
   }
-  std::size_t* last = by_phone.Find(phone);
-  if (last == nullptr) return;
-  for (std::size_t i = *last; i != 0; i = rows[i - 1].next_same_phone) {
+  std::uint32_t* last = by_phone.Find(phone);
+  if (last == nullptr || *last == 0) return;
+  for (std::uint32_t i = *last; i != 0; i = rows[i - 1].next_same_phone) {
     Row& row = rows[i - 1];
     if (row.alive) {
       row.alive = false;
@@ -63,6 +60,18 @@ void NonDupeCollection::StrikePhone(std::string_view phone) {
     }
   }
   *last = 0;
+  const std::size_t dead = rows.size() - static_cast<std::size_t>(alive);
+  if (dead >= 4096 && 2 * dead > static_cast<std::size_t>(alive)) Sweep();
+}
+
+void NonDupeCollection::Sweep() {
+  rows.KeepIf([](const Row& row) { return row.alive; });
+  by_phone = FlatTable<std::uint32_t>();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::uint32_t& last = by_phone.FindOrInsert(rows[i].phone.view());
+    rows[i].next_same_phone = last;
+    last = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
 void SETADR(RunState& r) {

@@ -89,7 +89,7 @@ ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag) {
 void ForgetFlagsIfMany(RunState& r) {
   // The remembered flags are bounded: a nodelist of random bytes must not
   // make them grow without end. Forgetting changes no result.
-  constexpr std::size_t kMaxRemembered = std::size_t{1} << 16;
+  constexpr std::size_t kMaxRemembered = std::size_t{1} << 14;
   ConfigIndex& ix = r.CFGINDEX;
   if (ix.flag_cache.size() < kMaxRemembered && ix.flag_lists.size() < 8 * kMaxRemembered) return;
   ix.flag_cache.Clear();

@@ -120,6 +120,8 @@ TEST(ReadConfigTest, LinesAndValues) {
       {"LF line ends", "VALID XA\nVALID XB\n\nSPEED 300", false, {{"XA", "XB"}, {}, {}, {"300"}}},
       {"CR line ends", "VALID XA\rVALID XB\r\rSPEED 300\r", false, {{"XA", "XB"}, {}, {}, {"300"}}},
       {"mixed line ends", "VALID XA\r\nVALID XB\nVALID XC\rVALID XD", false, {{"XA", "XB", "XC", "XD"}, {}, {}, {}}},
+      {"control characters around the keyword are trimmed off", "VALID\t XA\r\n\tVALID XB\r\n", false,
+       {{"XA", "XB"}, {}, {}, {}}},
       {"Ctrl-Z ends the file", "VALID XA\x1a" "B\r\nVALID XC\r\n", false, {{"XA"}, {}, {}, {}}},
   };
   for (const Case& c : cases) {
@@ -132,10 +134,26 @@ TEST(ReadConfigTest, LinesAndValues) {
   }
 }
 
+TEST(ReadConfigTest, TablesHaveNoCapacityLimit) {
+  std::string bytes;
+  Tables want;
+  for (int i = 0; i < 300; ++i) {
+    bytes += "VALID F" + std::to_string(i) + "\r\nSPEED " + std::to_string(i) + "\r\nEXCLUSIVE X" +
+             std::to_string(i) + " Y\r\n";
+    want.valid.push_back("F" + std::to_string(i));
+    want.speeds.push_back(std::to_string(i));
+    want.excl.push_back({"X" + std::to_string(i), "Y"});
+  }
+  const Tables got = ReadConfig(bytes, true);
+  EXPECT_EQ(got.valid, want.valid);
+  EXPECT_EQ(got.speeds, want.speeds);
+  EXPECT_EQ(got.excl, want.excl);
+}
+
 struct BadCase {
   const char* name;
   std::string bytes;
-  int line;  // 0: the file is missing
+  int line;  // 0: the file is missing; -1: the name is a directory
 };
 
 TEST(ReadConfigTest, BadLineOrMissingFileStopsTheRun) {
@@ -148,15 +166,19 @@ TEST(ReadConfigTest, BadLineOrMissingFileStopsTheRun) {
       {"comment and empty lines count", ";a\r\n;b\r\n\r\n;d\r\nVALIDX XA\r\n", 5},
       {"LF line ends count", "VALID XA\n\nFLAG XB\n", 3},
       {"CR line ends count", "VALID XA\r\r\rSPEEDS 9600\r", 4},
+      {"LF then CR are two line ends", "VALID XA\n\rBAD X\r\n", 3},
       {"missing file", "", 0},
+      {"a directory is no config file", "", -1},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string nodelist = dir.Write("nodelist", "");
-    const std::string cfg = c.line == 0 ? dir.path() + "/none.cfg" : dir.Write("my.cfg", c.bytes);
+    const std::string cfg = c.line == 0    ? dir.path() + "/none.cfg"
+                            : c.line < 0 ? dir.path()
+                                         : dir.Write("my.cfg", c.bytes);
     const RunResult got = RunInProcess({"-c" + cfg, nodelist});
-    const std::string message = c.line == 0 ? " error - config file '" + cfg + "' not found"
+    const std::string message = c.line <= 0 ? " error - config file '" + cfg + "' not found"
                                             : " error in " + cfg + " line " + std::to_string(c.line);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.report, "");

@@ -5,7 +5,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "nvet/driver/channels.h"
+#include "nvet/driver/driver.h"
 #include "tests/testutil.h"
+#include "timer/timer.h"
 
 namespace nvet {
 namespace {
@@ -92,6 +95,9 @@ TEST(CommandLineTest, SwitchesNodelistAndConfigChoice) {
       {"the last -c counts",
        {"-c{d}my.cfg", "-C{d}other.cfg", kNodelist}, {"nodelist.123", "other.cfg"}, Outcome::kRun, "00000",
        kNodelist, "{d}other.cfg"},
+      {"a last -C with nothing behind it takes nvet.cfg",
+       {"-c{d}other.cfg", "-C", kNodelist}, {"nodelist.123", "other.cfg", "nvet.cfg"}, Outcome::kRun, "00000",
+       kNodelist, "nvet.cfg"},
       {"-c alone takes nvet.cfg", {"-c", kNodelist}, std_files, Outcome::kRun, "00000", kNodelist, "nvet.cfg"},
       {"-c alone and no nvet.cfg", {"-c", kNodelist}, {"nodelist.123"}, Outcome::kNoConfig, "", kNodelist,
        "nvet.cfg"},
@@ -187,6 +193,31 @@ TEST(CommandLineTest, UsageTextIsExact) {
   // 16 lines; line 8 is 30 blanks and the default name.
   EXPECT_EQ(kUsage.size(), 16u);
   EXPECT_EQ(Crlf(kUsage), want);
+}
+
+TEST(RunHeaderTest, DateAndTimeOfTheRun) {
+  const struct {
+    timer::ClockReading start, now, stop;
+    const char* header;
+    const char* elapsed;
+  } cases[] = {
+      {{1999, 12, 31, 23, 59, 58, 0}, {1999, 12, 31, 23, 59, 59, 50}, {2000, 1, 1, 0, 0, 2, 0},
+       " nvet v2.7 Dec 31, 1999 23:59.59 - FidoNet nodelist checker", "00:00:04.0"},
+      {{2001, 1, 2, 0, 0, 7, 0}, {2001, 1, 2, 0, 0, 7, 0}, {2001, 1, 2, 0, 0, 7, 4},
+       " nvet v2.7 Jan 2, 2001 0:00.07 - FidoNet nodelist checker", "00:00:00.0"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string nodelist = dir.Write("nodelist", "");
+    const std::string cfg = dir.Write("my.cfg", "VALID CM\r\n");
+    StringSink report, console;
+    timer::ScriptedClock clock({c.start, c.now, c.stop});
+    RunIo io{report, console, clock, -1};
+    EXPECT_EQ(RunNvet({"-c" + cfg, nodelist}, io), 0);
+    EXPECT_EQ(report.text.substr(0, report.text.find("\r\n", 2) + 2), std::string("\r\n") + c.header + "\r\n");
+    EXPECT_NE(console.text.find(std::string(" elapsed time     | ") + c.elapsed + "\r\n"), std::string::npos)
+        << console.text;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,17 +70,66 @@ class NumberTable {
   std::vector<std::string> list_;
 };
 
+// A short text stored inline: at most N bytes, longer values cut.
+template <std::size_t N>
+class InlineText {
+ public:
+  InlineText() = default;
+  explicit InlineText(std::string_view s) {
+    len_ = static_cast<std::uint8_t>(s.size() > N ? N : s.size());
+    std::memcpy(text_, s.data(), len_);
+  }
+  std::string_view view() const { return std::string_view(text_, len_); }
+
+ private:
+  char text_[N] = {};
+  std::uint8_t len_ = 0;
+};
+
+// A list that grows in blocks of 1024 entries: no copying and no slack of
+// doubling when it grows, one allocation per block.
+template <class T>
+class BlockList {
+ public:
+  static constexpr std::size_t kBlock = 1024;
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+  const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  void push_back(const T& v) {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    (*this)[size_++] = v;
+  }
+  // Keeps the entries for which `keep` answers true, in their order.
+  template <class Pred>
+  void KeepIf(Pred keep) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (keep((*this)[i])) (*this)[kept++] = (*this)[i];
+    }
+    size_ = kept;
+    blocks_.resize((size_ + kBlock - 1) / kBlock);
+  }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
 // The coordinator entries collected for the non-dupe host report, in the
-// order they were read; entries struck out by a later phone stay as dead rows.
+// order they were read. Entries struck out by a later phone are marked dead
+// and swept out now and then, so that the rows stay about as many as the
+// entries still alive.
 struct NonDupeCollection {
   struct Row {
-    std::string adr, sysop, phone;
+    InlineText<ADRWID> adr;
+    InlineText<FWID> sysop;
+    InlineText<FWID> phone;
     bool alive = true;
-    std::size_t next_same_phone = 0;  // row index + 1; 0 ends the chain
+    std::uint32_t next_same_phone = 0;  // row index + 1; 0 ends the chain
   };
-  std::vector<Row> rows;
+  BlockList<Row> rows;
   // The last row collected with each phone (row index + 1; 0: none alive).
-  FlatTable<std::size_t> by_phone;
+  FlatTable<std::uint32_t> by_phone;
   Count alive = 0;
 
   void Add(std::string_view adr, std::string_view sysop, std::string_view phone);
@@ -88,6 +138,9 @@ struct NonDupeCollection {
   // Searches the rows one by one instead of through `by_phone`, and takes
   // struck-out rows out of `rows` at once.
   bool straightforward = false;
+
+ private:
+  void Sweep();
 };
 
 // Lookup structures derived from the configuration tables once they are read;

@@ -162,22 +162,25 @@ void WRITENONDUPEREPORT(RunState& r) {
   }
   Section(r, "Non-dupe host report");
   std::size_t wide_adr = 0, wide_name = 0;
-  for (const auto& row : r.NODUPE.rows) {
+  const auto& rows = r.NODUPE.rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
     if (!row.alive) continue;
-    wide_adr = std::max(wide_adr, row.adr.size());
-    wide_name = std::max(wide_name, row.sysop.size());
+    wide_adr = std::max(wide_adr, row.adr.view().size());
+    wide_name = std::max(wide_name, row.sysop.view().size());
   }
   r.OFIL.EndLine();
   r.OFIL.PutRight("address", wide_adr + 1);
   r.OFIL.PutRight("sysop", wide_name + 1);
   r.OFIL.Line(" phone");
   r.OFIL.EndLine();
-  for (const auto& row : r.NODUPE.rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
     if (!row.alive) continue;
-    r.OFIL.PutRight(row.adr, wide_adr + 1);
-    r.OFIL.PutRight(Spaced(row.sysop), wide_name + 1);
+    r.OFIL.PutRight(row.adr.view(), wide_adr + 1);
+    r.OFIL.PutRight(Spaced(row.sysop.view()), wide_name + 1);
     r.OFIL.Put(' ');
-    r.OFIL.Line(row.phone);
+    r.OFIL.Line(row.phone.view());
   }
   r.NODUPECOUNT = r.NODUPE.alive;
   const std::string share = Share(r.NODUPECOUNT, r.HOSTCOUNT) + "%";
