@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Benchmark of nvet: throughput on a real nodelist and on generated ones.
+#
+#   bench/run.sh [REAL_NODELIST]     throughput: real list, 30 MB and 300 MB
+#   bench/run.sh scaling             200,000-node net and 100,000 hubs vs half size
+#
+# Environment: NVET (program, default build/release/nvet), NVET_CFG
+# (configuration, default the shipped nvet.cfg), NVET_BENCH_CACHE (generated
+# files and outputs, default /tmp/nvet-bench), RUNS (timings per figure, default 3).
+set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(dirname "$HERE")
+NVET=${NVET:-$ROOT/build/release/nvet}
+CFG=${NVET_CFG:-$ROOT/nvet.cfg}
+CACHE=${NVET_BENCH_CACHE:-/tmp/nvet-bench}
+RUNS=${RUNS:-3}
+GEN=$HERE/gen_nodelist.py
+MODE=throughput
+REAL=/work/shared/data/nodelists/nodelist.362
+if [[ ${1:-} == scaling ]]; then MODE=scaling; elif [[ -n ${1:-} ]]; then REAL=$1; fi
+
+[[ -x $NVET ]] || { echo "no program at $NVET (build it or set NVET=path)" >&2; exit 2; }
+[[ -f $CFG ]] || { echo "no configuration at $CFG" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed for the peak memory" >&2; exit 2; }
+mkdir -p "$CACHE/out"
+
+# The cache names carry a checksum of the generator, so a changed generator
+# gives new files instead of stale ones.
+read -r GENSUM _ < <(cksum "$GEN")
+
+# gen NAME ARGS...: generate $CACHE/NAME-<sum>.ndl once; prints its path.
+gen() {
+    local name=$1; shift
+    local f=$CACHE/$name-$GENSUM.ndl
+    if [[ ! -s $f ]]; then
+        echo "generating $name ..." >&2
+        python3 "$GEN" "$@" --out "$f.tmp" >&2
+        mv "$f.tmp" "$f"
+    fi
+    printf '%s\n' "$f"
+}
+
+now_us() { local t=$EPOCHREALTIME; printf '%s' "${t//[!0-9]/}"; }
+
+# best OUT ERR CMD...: runs CMD $RUNS times under /usr/bin/time; sets BEST_US
+# (shortest wall time, microseconds), PEAK_KB (largest resident set) and RC.
+best() {
+    local out=$1 err=$2; shift 2
+    local i t0 t1 kb
+    BEST_US=0 PEAK_KB=0 RC=0
+    for ((i = 0; i < RUNS; i++)); do
+        t0=$(now_us)
+        /usr/bin/time -f '%M' -o "$CACHE/time.txt" "$@" >"$out" 2>"$err" || RC=$?
+        t1=$(now_us)
+        kb=$(tail -n 1 "$CACHE/time.txt")
+        ((t1 - t0 < BEST_US || BEST_US == 0)) && BEST_US=$((t1 - t0))
+        ((kb > PEAK_KB)) && PEAK_KB=$kb
+    done
+    return 0
+}
+
+# dec2 N: N/100 with two decimals.
+dec2() { local n=$1; printf '%d.%02d' $((n / 100)) $((n % 100)); }
+# ratio100 A B: 100*A/B, rounded.
+ratio100() { printf '%d' $(((200 * $1 / $2 + 1) / 2)); }
+
+header() {
+    printf '%-16s %10s %10s %8s %11s %9s %9s %7s\n' \
+        input size nvet MB/s lines/s "peak RSS" "wc -l" nvet/wc
+}
+
+# measure LABEL FILE: one result line; sets T_US and SIZE for the caller.
+measure() {
+    local label=$1 file=$2 base=$CACHE/out/$1
+    local lines size wc_us
+    size=$(wc -c <"$file")
+    lines=$(wc -l <"$file")
+    best /dev/null "$base.wc.err" wc -l "$file"
+    wc_us=$BEST_US
+    best "$base.report" "$base.console" "$NVET" -a -p -h -k "-c$CFG" "$file"
+    T_US=$BEST_US SIZE=$size
+    printf '%-16s %7s MB %8s s %8s %11d %6d MB %7s s %7s\n' "$label" \
+        "$(dec2 $((size / 10000)))" "$(printf '%d.%03d' $((T_US / 1000000)) $((T_US / 1000 % 1000)))" \
+        "$(dec2 $((size * 100 / T_US)))" $((lines * 1000000 / T_US)) $(((PEAK_KB + 512) / 1024)) \
+        "$(printf '%d.%03d' $((wc_us / 1000000)) $((wc_us / 1000 % 1000)))" \
+        "$(dec2 "$(ratio100 "$T_US" "$wc_us")")"
+    if ((RC != 0)); then
+        echo "    !! nvet ended with status $RC (see $base.console)"
+    fi
+    # nvet's own totals, as a check that it read what was generated.
+    local tot
+    tot=$(grep -a -e '-Totals-' "$base.report" || true)
+    printf '    %d lines, nvet totals: %s\n' "$lines" "${tot:-none (no error totals in the report)}"
+}
+
+echo "nvet benchmark: $NVET"
+echo "switches -a -p -h -k -c$CFG; best of $RUNS runs; MB = 10^6 bytes"
+echo "outputs in $CACHE/out (report and console of the last run per input)"
+echo
+
+if [[ $MODE == throughput ]]; then
+    [[ -f $REAL ]] || { echo "no real nodelist at $REAL" >&2; exit 2; }
+    G30=$(gen gen-30mb --size-mb 30)
+    G300=$(gen gen-300mb --size-mb 300)
+    header
+    measure real "$REAL"
+    measure gen-30mb "$G30"
+    T30=$T_US S30=$SIZE
+    measure gen-300mb "$G300"
+    T300=$T_US S300=$SIZE
+    # time per MB of the 300 MB file over time per MB of the 30 MB file
+    r=$(((T300 * S30 * 200 / (T30 * S300) + 1) / 2))
+    echo
+    echo "per-MB time 300 MB / 30 MB: $(dec2 "$r")  (1.00 = linear)"
+else
+    N200=$(gen net-200k --net-nodes 200000)
+    N100=$(gen net-100k --net-nodes 100000)
+    H100=$(gen hubs-100k --hubs-only --hubs 100000)
+    H50=$(gen hubs-50k --hubs-only --hubs 50000)
+    header
+    measure net-100k "$N100"; TN1=$T_US
+    measure net-200k "$N200"; TN2=$T_US
+    measure hubs-50k "$H50"; TH1=$T_US
+    measure hubs-100k "$H100"; TH2=$T_US
+    echo
+    echo "time ratio 200,000-node net / 100,000-node net: $(dec2 "$(ratio100 "$TN2" "$TN1")")  (2.00 = linear)"
+    echo "time ratio 100,000 hubs / 50,000 hubs:          $(dec2 "$(ratio100 "$TH2" "$TH1")")  (2.00 = linear)"
+fi
