@@ -12,22 +12,26 @@ namespace {
 
 bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == c; }
 
-void SplitFlagField(RunState& r) {
+bool SplitFlagField(RunState& r) {
   // FLAGSTR is upper-cased in the same pass unless the run is case-sensitive.
+  // Notes whether the field holds a blank at all, which most do not.
   char* p = r.FLAGSTR.data();
   const std::size_t n = r.FLAGSTR.size();
   const bool upcase = !r.CASESENSITIVE;
   std::size_t start = 0;
+  bool blank = false;
   for (std::size_t i = 0; i < n; ++i) {
     const char c = p[i];
     if (c == FS) {
       r.FLAGS.push_back(Cut(std::string_view(p + start, i - start), FWID));
       start = i + 1;
-    } else if (upcase) {
-      p[i] = pcstring::UpcaseByte(c);
+    } else {
+      blank |= c == ' ';
+      if (upcase) p[i] = pcstring::UpcaseByte(c);
     }
   }
   r.FLAGS.push_back(Cut(std::string_view(p + start, n - start), FWID));
+  return blank;
 }
 
 bool SameFlag(std::string_view a, std::string_view b) {
@@ -163,14 +167,14 @@ void CHECKEXCLUSIVE(RunState& r) {
 
 void AnalyseFlags(RunState& r) {
   r.ISFLAG = true;
-  SplitFlagField(r);
+  const bool blank = SplitFlagField(r);
   if (r.ISTRAIL) r.FLAGS.pop_back();  // the empty one behind the final comma
 
   const std::size_t before = r.FLAGS.size();
   std::erase_if(r.FLAGS, [](std::string_view f) { return f.empty(); });
   if (r.FLAGS.size() != before) r.ISEMPTY = true;
 
-  RemoveEmbedded(r);
+  if (blank) RemoveEmbedded(r);
   if (r.FLAGS.empty()) r.ISFLAG = false;
   if (r.ISFLAG) SeparateUserFlags(r);
   if (r.ISFLAG && r.FLAGS.size() > 1) ListDuplicates(r);

@@ -13,28 +13,23 @@
 
 namespace nvet {
 
-inline std::uint64_t HashBytes(std::string_view s) {
-  // 64-bit multiply-mix over 8-byte words; plenty for keys of 32 bytes.
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-  const char* p = s.data();
-  std::size_t n = s.size();
-  while (n >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
+// A key padded with zero bytes to 32, as four words: hashing and comparing
+// it takes a few instructions and no library call.
+struct PaddedKey {
+  std::uint64_t w[4] = {0, 0, 0, 0};
+  std::uint8_t len = 0;
+
+  explicit PaddedKey(std::string_view s) {
+    len = static_cast<std::uint8_t>(s.size());
+    if (!s.empty()) std::memcpy(w, s.data(), s.size());
   }
-  if (n > 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * 0x94D049BB133111EBull;
-    h ^= h >> 29;
+  std::uint64_t Hash() const {
+    std::uint64_t h = (w[0] ^ (std::uint64_t{len} << 56)) * 0x9E3779B97F4A7C15ull;
+    if (len > 8) h = (h ^ (h >> 29) ^ w[1]) * 0xBF58476D1CE4E5B9ull;
+    if (len > 16) h = (h ^ (h >> 31) ^ w[2] ^ (w[3] * 0x94D049BB133111EBull)) * 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 32);
   }
-  h *= 0xD6E8FEB86659FD93ull;
-  return h ^ (h >> 32);
-}
+};
 
 template <class V>
 class FlatTable {
@@ -46,7 +41,8 @@ class FlatTable {
   // The value stored under `key`, or null.
   V* Find(std::string_view key) {
     if (key.size() > kMaxKey) return nullptr;
-    const std::size_t i = Probe(key, HashBytes(key));
+    const PaddedKey k(key);
+    const std::size_t i = Probe(k, k.Hash());
     return slots_[i].gen == gen_ ? &slots_[i].value : nullptr;
   }
 
@@ -56,17 +52,18 @@ class FlatTable {
 
   // As FindOrInsert; the second answer is true when the key was missing.
   std::pair<V&, bool> Insert(std::string_view key) {
-    const std::uint64_t h = HashBytes(key);
-    std::size_t i = Probe(key, h);
+    const PaddedKey k(key);
+    const std::uint64_t h = k.Hash();
+    std::size_t i = Probe(k, h);
     if (slots_[i].gen == gen_) return {slots_[i].value, false};
     if ((size_ + 1) * 4 > slots_.size() * 3) {
       Grow();
-      i = Probe(key, h);
+      i = Probe(k, h);
     }
     Slot& s = slots_[i];
     s.gen = gen_;
-    s.len = static_cast<std::uint8_t>(key.size());
-    std::memcpy(s.key, key.data(), key.size());
+    s.len = k.len;
+    std::memcpy(s.key, k.w, sizeof s.key);
     s.value = V{};
     ++size_;
     return {s.value, true};
@@ -84,19 +81,22 @@ class FlatTable {
 
  private:
   struct Slot {
+    std::uint64_t key[4] = {0, 0, 0, 0};  // zero-padded
     std::uint32_t gen = 0;
     std::uint8_t len = 0;
-    char key[kMaxKey];
     V value{};
   };
 
-  std::size_t Probe(std::string_view key, std::uint64_t h) const {
+  std::size_t Probe(const PaddedKey& k, std::uint64_t h) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = static_cast<std::size_t>(h) & mask;
     for (;;) {
       const Slot& s = slots_[i];
       if (s.gen != gen_) return i;
-      if (s.len == key.size() && std::memcmp(s.key, key.data(), key.size()) == 0) return i;
+      if (s.len == k.len && s.key[0] == k.w[0] && s.key[1] == k.w[1] && s.key[2] == k.w[2] &&
+          s.key[3] == k.w[3]) {
+        return i;
+      }
       i = (i + 1) & mask;
     }
   }
@@ -107,9 +107,10 @@ class FlatTable {
     const std::uint32_t old_gen = gen_;
     for (Slot& s : old) {
       if (s.gen != old_gen) continue;
-      const std::string_view key(s.key, s.len);
-      Slot& d = slots_[Probe(key, HashBytes(key))];
-      d = s;
+      PaddedKey k{std::string_view()};
+      std::memcpy(k.w, s.key, sizeof k.w);
+      k.len = s.len;
+      slots_[Probe(k, k.Hash())] = s;
     }
   }
 

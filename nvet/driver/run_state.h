@@ -77,7 +77,7 @@ class InlineText {
   InlineText() = default;
   explicit InlineText(std::string_view s) {
     len_ = static_cast<std::uint8_t>(s.size() > N ? N : s.size());
-    std::memcpy(text_, s.data(), len_);
+    if (len_ > 0) std::memcpy(text_, s.data(), len_);
   }
   std::string_view view() const { return std::string_view(text_, len_); }
 
