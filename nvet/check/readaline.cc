@@ -1,4 +1,5 @@
 // Reading one nodelist line: fields, kind of entry, counts, phone check.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -25,10 +26,8 @@ std::size_t FirstSpeed(RunState& r, std::string_view speed) {
 
 // The text up to the next comma (all of it when there is none); `rest` is
 // left behind that comma (empty when there is none).
-std::size_t FindComma(std::string_view s, std::size_t from = 0) { return s.find(FS, from); }
-
 std::string_view TakeField(std::string_view& rest) {
-  const std::size_t c = FindComma(rest);
+  const std::size_t c = rest.find(FS);
   if (c == std::string_view::npos) {
     const std::string_view all = rest;
     rest = std::string_view();
@@ -61,6 +60,33 @@ bool HoldsIsdn(std::string_view flag) {
     }
   }
   return false;
+}
+
+// The positions of the first seven commas of `line`, eight bytes at a time;
+// answers how many there are.
+std::size_t FirstCommas(std::string_view line, std::size_t (&pos)[7]) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::size_t found = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, line.data() + i, 8);
+    const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(FS));
+    // Exact: a high bit for every byte of x that is zero.
+    std::uint64_t hits = ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
+    while (hits != 0) {
+      pos[found++] = i + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+      if (found == 7) return found;
+      hits &= hits - 1;
+    }
+  }
+  for (; i < line.size(); ++i) {
+    if (line[i] != FS) continue;
+    pos[found++] = i;
+    if (found == 7) break;
+  }
+  return found;
 }
 
 bool OutOfRange(char c) { return static_cast<unsigned char>(c - 0x20) > 0x5E; }
@@ -237,40 +263,44 @@ void READALINE(RunState& r) {
 
   // Fields 1 to 6 lie in front of the sixth comma, the speed behind it, the
   // flags behind the seventh.
-  std::size_t commas = 0;
-  std::size_t sixth = 0;  // just behind the last of the first six commas
-  while (commas < 6) {
-    const std::size_t c = FindComma(line, sixth);
-    if (c == std::string_view::npos) break;
-    ++commas;
-    sixth = c + 1;
-  }
+  std::size_t comma[7];
+  const std::size_t commas = FirstCommas(line, comma);
+  const std::size_t sixth = commas == 0 ? 0 : comma[std::min<std::size_t>(commas, 6) - 1] + 1;
   const std::string_view info = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
-  const std::string_view tail = line.substr(sixth);
-  const std::size_t seventh = FindComma(tail);
-  if (seventh != std::string_view::npos) {
-    r.SPEED = tail.substr(0, seventh);
-    r.FLAGSTR.assign(tail.substr(seventh + 1));
+  if (commas == 7) {
+    r.SPEED = line.substr(sixth, comma[6] - sixth);
+    r.FLAGSTR.assign(line.substr(comma[6] + 1));
   } else {
-    r.SPEED = tail;
+    r.SPEED = line.substr(sixth);
     r.FLAGSTR.clear();
   }
   if (!r.SPEEDS.empty()) CHECKSPEEDS(r);
 
   r.ISNODE = true;
-  std::string_view rest = info;
-  const std::size_t first = FindComma(info);
-  if (first == 0) {
+  // The six fields in front of the speed. With all six commas in place they
+  // lie between them; a shorter line is taken field by field, a missing field
+  // being empty.
+  std::string_view field[6];
+  if (commas >= 6) {
+    field[0] = line.substr(0, comma[0]);
+    for (std::size_t i = 1; i < 6; ++i) field[i] = line.substr(comma[i - 1] + 1, comma[i] - comma[i - 1] - 1);
+  } else {
+    std::string_view rest = info;
+    for (std::size_t i = 0; i < 5; ++i) field[i] = TakeField(rest);
+    field[5] = rest;
+  }
+  // An ordinary node: its keyword field in front of the first comma is empty
+  // (a line of a single comma at its start has no such field at all).
+  const bool ordinary = commas >= 2 && comma[0] == 0;
+  if (ordinary) {
     r.ISVANILLA = true;
     ++r.VANILLACOUNT;
     r.LASTWASHUB = false;
-    rest.remove_prefix(1);
-    const std::string_view num = TakeField(rest);
     std::swap(r.SAVNODE, r.NODE);
-    r.NODE.assign(num);
+    r.NODE.assign(field[1]);
     if (r.NODE == "0") r.ISZERO = true;
   } else {
-    r.LEAD = first == std::string_view::npos ? info : info.substr(0, first);
+    r.LEAD = field[0];
     if (r.LEAD == "Pvt" || r.LEAD == "Hold" || r.LEAD == "Down") {
       r.LASTWASHUB = false;
       if (r.LEAD == "Pvt") {
@@ -283,18 +313,16 @@ void READALINE(RunState& r) {
       return;
     }
     r.NEEDDUPE = false;
-    TakeField(rest);  // the keyword
-    const std::string_view num = TakeField(rest);
     if (r.LEAD == "Zone" || r.LEAD == "Region" || r.LEAD == "Host" || r.LEAD == "Hub") {
-      TakeCoordinator(r, num);
+      TakeCoordinator(r, field[1]);
     }
   }
 
-  r.NAME = TakeField(rest);
-  r.LOC = TakeField(rest);
+  r.NAME = field[2];
+  r.LOC = field[3];
   std::swap(r.SAVSYSOP, r.SYSOP);  // the sysop of the entry before
-  r.SYSOP.assign(TakeField(rest));
-  r.PHONE = rest;
+  r.SYSOP.assign(field[4]);
+  r.PHONE = field[5];
 
   if (r.CHECKPHONE && !PhoneLooksRight(r.PHONE)) r.ISPHONE = true;
 

@@ -20,8 +20,17 @@ struct PaddedKey {
   std::uint8_t len = 0;
 
   explicit PaddedKey(std::string_view s) {
+    // Whole words by fixed-size copies, the last few bytes by shifts: keys are
+    // short, and a library copy of a variable length costs more than this.
     len = static_cast<std::uint8_t>(s.size());
-    if (!s.empty()) std::memcpy(w, s.data(), s.size());
+    const char* p = s.data();
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) std::memcpy(&w[i / 8], p + i, 8);
+    std::uint64_t tail = 0;
+    for (std::size_t k = i; k < s.size(); ++k) {
+      tail |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * (k - i));
+    }
+    if (i < s.size()) w[i / 8] = tail;
   }
   std::uint64_t Hash() const {
     std::uint64_t h = (w[0] ^ (std::uint64_t{len} << 56)) * 0x9E3779B97F4A7C15ull;
