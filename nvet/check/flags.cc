@@ -1,6 +1,8 @@
 // The flag field of an entry: splitting, faulty flags, user flags, duplicates,
 // time flags, multiple 'X' and exclusive pairs.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "nvet/check/check.h"
@@ -12,15 +14,40 @@ namespace {
 
 bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == c; }
 
+// Eight bytes at a time: upper-cases a to z (unless the run is
+// case-sensitive), finds the commas and notes whether any blank is there.
 bool SplitFlagField(RunState& r) {
-  // FLAGSTR is upper-cased in the same pass unless the run is case-sensitive.
-  // Notes whether the field holds a blank at all, which most do not.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const auto zero_bytes = [](std::uint64_t x) {  // a high bit for every zero byte
+    return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
+  };
   char* p = r.FLAGSTR.data();
   const std::size_t n = r.FLAGSTR.size();
   const bool upcase = !r.CASESENSITIVE;
   std::size_t start = 0;
   bool blank = false;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (upcase) {
+      const std::uint64_t low7 = w & ~kHigh;
+      const std::uint64_t from_a = low7 + kOnes * (0x80 - 'a');
+      const std::uint64_t past_z = low7 + kOnes * (0x7F - 'z');
+      const std::uint64_t lower = from_a & ~past_z & ~w & kHigh;
+      w ^= lower >> 2;  // 0x80 >> 2 is the 0x20 between the cases
+      std::memcpy(p + i, &w, 8);
+    }
+    blank |= zero_bytes(w ^ (kOnes * ' ')) != 0;
+    for (std::uint64_t hits = zero_bytes(w ^ (kOnes * static_cast<unsigned char>(FS))); hits != 0;
+         hits &= hits - 1) {
+      const std::size_t c = i + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+      r.FLAGS.push_back(Cut(std::string_view(p + start, c - start), FWID));
+      start = c + 1;
+    }
+  }
+  for (; i < n; ++i) {
     const char c = p[i];
     if (c == FS) {
       r.FLAGS.push_back(Cut(std::string_view(p + start, i - start), FWID));

@@ -81,8 +81,19 @@ ConfigIndex::FlagInfo WorkOutFlag(RunState& r, std::string_view flag) {
 
 ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag) {
   if (r.STRAIGHTFORWARD) return WorkOutFlag(r, flag);
-  ConfigIndex::FlagInfo& info = r.CFGINDEX.flag_cache.FindOrInsert(flag);
+  ConfigIndex& ix = r.CFGINDEX;
+  ConfigIndex::ShortFlag* front = nullptr;
+  std::uint64_t word = 0;
+  if (flag.size() <= 8) {
+    for (std::size_t k = 0; k < flag.size(); ++k) {
+      word |= std::uint64_t{static_cast<unsigned char>(flag[k])} << (8 * k);
+    }
+    front = &ix.short_flags[((word ^ flag.size()) * 0x9E3779B97F4A7C15ull) >> 54];
+    if (front->word == word && front->len == flag.size()) return front->info;
+  }
+  ConfigIndex::FlagInfo& info = ix.flag_cache.FindOrInsert(flag);
   if (!info.filled) info = WorkOutFlag(r, flag);
+  if (front != nullptr) *front = ConfigIndex::ShortFlag{word, static_cast<std::uint8_t>(flag.size()), info};
   return info;
 }
 
@@ -94,6 +105,7 @@ void ForgetFlagsIfMany(RunState& r) {
   if (ix.flag_cache.size() < kMaxRemembered && ix.flag_lists.size() < 8 * kMaxRemembered) return;
   ix.flag_cache.Clear();
   ix.flag_lists.clear();
+  for (ConfigIndex::ShortFlag& f : ix.short_flags) f.len = 0xFF;
 }
 
 bool ISMATCH(RunState& r, std::size_t position) {

@@ -171,6 +171,14 @@ struct ConfigIndex {
   };
   FlatTable<FlagInfo> flag_cache;
   std::vector<std::uint32_t> flag_lists;
+  // In front of flag_cache, for flags of up to 8 bytes (most are): one slot
+  // per hash value, the flag held as a word.
+  struct ShortFlag {
+    std::uint64_t word = 0;
+    std::uint8_t len = 0xFF;  // no flag
+    FlagInfo info;
+  };
+  std::vector<ShortFlag> short_flags = std::vector<ShortFlag>(1024);
 };
 
 struct RunState {
