@@ -201,7 +201,10 @@ TEST(SignalTest, InterruptEndsTheRunAtOnce) {
     const int writer = open(fifo.c_str(), O_RDWR);
     ASSERT_GE(writer, 0);
     std::string lines;
-    while (lines.size() < 100000) lines += ",1,S,T,O,1-2-3,9600,CM\r\n";
+    int count = 0;
+    for (; lines.size() < 100000; ++count) lines += ",1,S,T,O,1-2-3,9600,CM\r\n";
+    // While the run waits for more input, its counter shows the last line.
+    const std::string last = " " + std::to_string(count) + "\b\b\b\b\b\b";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -215,11 +218,11 @@ TEST(SignalTest, InterruptEndsTheRunAtOnce) {
     }
     ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     std::string console;
-    for (int i = 0; i < 200 && console.find(" reading line #   : ") == std::string::npos; ++i) {
+    for (int i = 0; i < 250 && console.find(last) == std::string::npos; ++i) {
       usleep(20 * 1000);
       console = ReadFile(dir.path() + "/err");
     }
-    usleep(100 * 1000);
+    EXPECT_NE(console.find(last), std::string::npos);
     kill(pid, sig);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -115,6 +115,7 @@ void StartUp(RunState& r, const std::vector<std::string>& args) {
   }
   r.NDLFIL = std::make_unique<LineReader>(fd, "nodelist '" + r.NDLNAME + "'");
   if (r.NDLFIL->LooksLikeUnixLineEnds()) r.NDLFIL->SetLineEnds(LineReader::LineEnds::kAny);
+  r.NDLFIL->SetBeforeRead([&r] { r.CON.Flush(); });
 
   r.CON.Put(" using config     : ");
   r.CON.Line(r.CFGNAME);

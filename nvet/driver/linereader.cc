@@ -26,6 +26,7 @@ bool LineReader::Fill() {
   if (pos_ < end_) return true;
   pos_ = end_ = 0;
   if (eof_) return false;
+  if (before_read_) before_read_();
   for (;;) {
     const ssize_t n = ::read(fd_, buf_.get(), cap_);
     if (n < 0) {

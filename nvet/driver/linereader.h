@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   void SetLineEnds(LineEnds ends) { ends_ = ends; }
+  // Called before every read of the file that may have to wait for data;
+  // the progress counter is shown there, so that it is up to date while the
+  // input is slow to come.
+  void SetBeforeRead(std::function<void()> hook) { before_read_ = std::move(hook); }
   // Looks at the first 64 KiB: true when they hold no CR but at least one LF.
   bool LooksLikeUnixLineEnds();
 
@@ -49,6 +54,7 @@ class LineReader {
   bool eof_ = false;
   bool skip_lf_ = false;
   LineEnds ends_ = LineEnds::kCarriageReturn;
+  std::function<void()> before_read_;
   char line_[kMaxLine];
 };
 
