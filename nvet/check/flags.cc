@@ -152,9 +152,57 @@ void ListDuplicates(RunState& r) {
   }
 }
 
-void STRIPTIMEFLAGS(RunState& r) {
-  std::erase_if(r.FLAGS, [](std::string_view f) { return BeginsWith(f, '#') || BeginsWith(f, '!'); });
+// Answers how many it removed.
+std::size_t STRIPTIMEFLAGS(RunState& r) {
+  const std::size_t removed =
+      std::erase_if(r.FLAGS, [](std::string_view f) { return BeginsWith(f, '#') || BeginsWith(f, '!'); });
   if (r.FLAGS.empty()) r.ISFLAG = false;
+  return removed;
+}
+
+// Upper-cases the field in place, eight bytes at a time.
+void UpcaseField(std::string& field) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  char* p = field.data();
+  std::size_t i = 0;
+  for (; i + 8 <= field.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const std::uint64_t low7 = w & ~kHigh;
+    const std::uint64_t lower = (low7 + kOnes * (0x80 - 'a')) & ~(low7 + kOnes * (0x7F - 'z')) & ~w & kHigh;
+    w ^= lower >> 2;
+    std::memcpy(p + i, &w, 8);
+  }
+  for (; i < field.size(); ++i) p[i] = pcstring::UpcaseByte(p[i]);
+}
+
+// A field seen before whose analysis found nothing: its flags and matches
+// are taken as they were.
+bool TakePlainField(RunState& r, std::uint64_t hash) {
+  ConfigIndex& ix = r.CFGINDEX;
+  const ConfigIndex::PlainField* field = ix.plain_fields.Find(r.FLAGSTR, hash);
+  if (field == nullptr) return false;
+  if (!r.CASESENSITIVE) UpcaseField(r.FLAGSTR);
+  const char* p = r.FLAGSTR.data();
+  for (std::uint32_t k = 0; k < field->count; ++k) {
+    const auto [at, len] = ix.plain_spans[field->at + k];
+    r.FLAGS.emplace_back(p + at, len);
+  }
+  r.FLAGINFO.assign(ix.plain_infos.begin() + field->at, ix.plain_infos.begin() + field->at + field->count);
+  return true;
+}
+
+void KeepPlainField(RunState& r, std::uint64_t hash) {
+  ConfigIndex& ix = r.CFGINDEX;
+  const ConfigIndex::PlainField field{static_cast<std::uint32_t>(ix.plain_spans.size()),
+                                      static_cast<std::uint32_t>(r.FLAGS.size())};
+  const char* p = r.FLAGSTR.data();
+  for (const std::string_view f : r.FLAGS) {
+    ix.plain_spans.emplace_back(static_cast<std::uint8_t>(f.data() - p), static_cast<std::uint8_t>(f.size()));
+  }
+  ix.plain_infos.insert(ix.plain_infos.end(), r.FLAGINFO.begin(), r.FLAGINFO.end());
+  ix.plain_fields.Insert(r.RAWFLAGS, hash, field);
 }
 
 void ListMultipleX(RunState& r) {
@@ -194,6 +242,14 @@ void CHECKEXCLUSIVE(RunState& r) {
 
 void AnalyseFlags(RunState& r) {
   r.ISFLAG = true;
+  const bool remember = !r.STRAIGHTFORWARD;
+  std::uint64_t hash = 0;
+  if (remember) {
+    ForgetFlagsIfMany(r);
+    hash = HashText(r.FLAGSTR);
+    if (TakePlainField(r, hash)) return;
+    r.RAWFLAGS.assign(r.FLAGSTR);
+  }
   const bool blank = SplitFlagField(r);
   if (r.ISTRAIL) r.FLAGS.pop_back();  // the empty one behind the final comma
 
@@ -205,13 +261,16 @@ void AnalyseFlags(RunState& r) {
   if (r.FLAGS.empty()) r.ISFLAG = false;
   if (r.ISFLAG) SeparateUserFlags(r);
   if (r.ISFLAG && r.FLAGS.size() > 1) ListDuplicates(r);
-  if (r.ISFLAG) STRIPTIMEFLAGS(r);
+  const std::size_t time_flags = r.ISFLAG ? STRIPTIMEFLAGS(r) : 0;
   if (r.ISFLAG) {
-    ForgetFlagsIfMany(r);
+    if (!remember) ForgetFlagsIfMany(r);
     for (const std::string_view f : r.FLAGS) r.FLAGINFO.push_back(LookUpFlag(r, f));
   }
   if (r.ISFLAG && r.FLAGS.size() > 1) ListMultipleX(r);
   if (!r.EXCL.empty() && r.ISFLAG && r.FLAGS.size() > 1) CHECKEXCLUSIVE(r);
+  const bool plain = r.ISFLAG && !r.ISTRAIL && !r.ISEMPTY && !r.ISEMBEDDED && !r.ISU && !r.NAKEDU &&
+                     !r.ISDUPE && !r.DOUBLEX && !r.ISEXCL && time_flags == 0;
+  if (remember && plain) KeepPlainField(r, hash);
 }
 
 }  // namespace nvet

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -126,6 +127,91 @@ class FlatTable {
   std::vector<Slot> slots_;
   std::uint32_t gen_ = 1;  // slots start at generation 0: empty
   std::size_t size_ = 0;
+};
+
+}  // namespace nvet
+
+namespace nvet {
+
+// A hash of a byte string of any length, eight bytes at a time; never 0.
+inline std::uint64_t HashText(std::string_view s) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (s.size() * 0xBF58476D1CE4E5B9ull);
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t k = i; k < s.size(); ++k) tail |= std::uint64_t{static_cast<unsigned char>(s[k])} << (8 * (k - i));
+  h = (h ^ tail) * 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return h == 0 ? 1 : h;
+}
+
+// Texts of any length mapped to small records of type V, all kept in flat
+// arrays: a lookup reads one array of hashes and compares one text at most
+// once in the usual case.
+template <class V>
+class TextTable {
+ public:
+  TextTable() { Clear(); }
+
+  const V* Find(std::string_view key, std::uint64_t h) const {
+    const std::size_t mask = hashes_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      if (hashes_[i] == 0) return nullptr;
+      if (hashes_[i] == h) {
+        const Entry& e = entries_[index_[i]];
+        if (std::string_view(keys_).substr(e.at, e.len) == key) return &e.value;
+      }
+    }
+  }
+
+  void Insert(std::string_view key, std::uint64_t h, const V& value) {
+    if ((entries_.size() + 1) * 2 > hashes_.size()) Grow();
+    const std::size_t mask = hashes_.size() - 1;
+    std::size_t i = h & mask;
+    while (hashes_[i] != 0) i = (i + 1) & mask;
+    hashes_[i] = h;
+    index_[i] = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back(Entry{static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), h, value});
+    keys_.append(key);
+  }
+
+  void Clear() {
+    hashes_.assign(64, 0);
+    index_.assign(64, 0);
+    entries_.clear();
+    keys_.clear();
+  }
+
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::uint32_t at, len;
+    std::uint64_t hash;
+    V value;
+  };
+
+  void Grow() {
+    hashes_.assign(hashes_.size() * 2, 0);
+    index_.assign(hashes_.size(), 0);
+    const std::size_t mask = hashes_.size() - 1;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+      std::size_t i = entries_[k].hash & mask;
+      while (hashes_[i] != 0) i = (i + 1) & mask;
+      hashes_[i] = entries_[k].hash;
+      index_[i] = static_cast<std::uint32_t>(k);
+    }
+  }
+
+  std::vector<std::uint64_t> hashes_;  // 0: empty slot
+  std::vector<std::uint32_t> index_;
+  std::vector<Entry> entries_;
+  std::string keys_;
 };
 
 }  // namespace nvet

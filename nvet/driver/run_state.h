@@ -179,6 +179,18 @@ struct ConfigIndex {
     FlagInfo info;
   };
   std::vector<ShortFlag> short_flags = std::vector<ShortFlag>(1024);
+
+  // Whole flag fields (as read, before upper-casing) whose analysis found
+  // nothing to report: no empty, blank, user, time, duplicate or exclusive
+  // flag, at most one 'X' flag, no trailing comma. For such a field only its
+  // flags and what they match are left, kept here as offsets into the field.
+  struct PlainField {
+    std::uint32_t at = 0;     // its flags: plain_spans and plain_infos from here
+    std::uint32_t count = 0;  // how many
+  };
+  TextTable<PlainField> plain_fields;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> plain_spans;  // offset, length
+  std::vector<FlagInfo> plain_infos;
 };
 
 struct RunState {
@@ -262,6 +274,8 @@ struct RunState {
   std::vector<std::size_t> FEXCL;
   // True when the flag field was empty (nothing left to sort out).
   bool NOFLAGFIELD = false;
+  // The flag field as read, kept while it is analysed.
+  std::string RAWFLAGS;
 
   // Hierarchy tables.
   NumberTable ZONES, REGIONS, HOSTS, HUBS, NODES;
