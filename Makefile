@@ -1,9 +1,10 @@
 # Two entry points for a fresh machine:
 #   make run    builds nvet (Release) and checks the shipped sample nodelist
-#   make test   builds and runs every test, then again under ASan + UBSan
+#   make test   builds and runs every test, then again under ASan + UBSan,
+#               then runs both fuzz targets briefly (when clang++ is there)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run build test test-plain test-sanitize clean
+.PHONY: run build test test-plain test-sanitize test-fuzz clean
 
 build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DNVET_TESTS=OFF >/dev/null
@@ -12,7 +13,9 @@ build:
 run: build
 	./build/release/nvet -a -p -h -k sample/nodelist.smp
 
-test: test-plain test-sanitize
+FUZZ_SECONDS ?= 30
+
+test: test-plain test-sanitize test-fuzz
 
 test-plain:
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -23,6 +26,12 @@ test-sanitize:
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DNVET_SANITIZE=ON >/dev/null
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+test-fuzz:
+	@if printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
+	    clang++ -x c++ -fsanitize=fuzzer - -o build/.libfuzzer-check >/dev/null 2>&1; then \
+	  fuzz/run.sh $(FUZZ_SECONDS); \
+	else echo "clang++ with libFuzzer not found: fuzz targets not run"; fi
 
 clean:
 	rm -rf build
