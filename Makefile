@@ -28,7 +28,7 @@ test-sanitize:
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 
 test-fuzz:
-	@if printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
+	@mkdir -p build; if printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' | \
 	    clang++ -x c++ -fsanitize=fuzzer - -o build/.libfuzzer-check >/dev/null 2>&1; then \
 	  fuzz/run.sh $(FUZZ_SECONDS); \
 	else echo "clang++ with libFuzzer not found: fuzz targets not run"; fi
