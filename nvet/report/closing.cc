@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "pcstring/formstr.h"
 #include "pcstring/pcstring.h"
@@ -250,8 +251,12 @@ void WRITEELAPSED(RunState& r) {
   r.OFIL.EndLine();
   r.CON.EndLine();
   r.WATCH.CLOCKOFF(r.CLOCK);
-  double seconds = r.WATCH.STOPCLOCK - r.WATCH.STARTCLOCK;
-  if (seconds < 0) seconds += 86400;  // the run passed midnight
+  // The difference is taken in whole hundredths, the clock's resolution: the
+  // two readings as reals differ by a hair from it (120 s would come out as
+  // 119.99999... and be shown as 1 minute 60.0 seconds).
+  std::int64_t hundredths = std::llround(r.WATCH.STOPCLOCK * 100) - std::llround(r.WATCH.STARTCLOCK * 100);
+  if (hundredths < 0) hundredths += 8'640'000;  // the run passed midnight
+  double seconds = static_cast<double>(hundredths) / 100;
   double minutes = std::trunc(seconds / 60);
   const double hours = std::trunc(minutes / 60);
   seconds -= 60 * minutes;

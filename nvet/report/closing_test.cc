@@ -97,6 +97,7 @@ TEST(ElapsedTest, TimeTextOnConsoleAndReport) {
       {"no time at all", 100, At(0, 1, 40, 0), "00:00:00.0"},
       {"1 h 2 min 3.4 s", 10 * 3600, At(11, 2, 3, 40), "01:02:03.4"},
       {"59.96 s are written 60.0, the minute is not raised", 9 * 3600, At(9, 1, 59, 96), "00:01:60.0"},
+      {"two whole minutes are two minutes", 9 * 3600 + 5 * 60 + 3.2, At(9, 7, 3, 20), "00:02:00.0"},
       {"a run passing midnight", 23 * 3600 + 59 * 60 + 58.5, At(0, 0, 3, 0), "00:00:04.5"},
       {"a run passing midnight, long", 20 * 3600, At(1, 30, 0, 0), "05:30:00.0"},
       {"99 hours still fit", -(99 * 3600 + 59 * 60 + 59.9), At(0, 0, 0, 0), "99:59:59.9"},
