@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark of nvet: throughput on a real nodelist and on generated ones.
 #
-#   bench/run.sh [REAL_NODELIST]     throughput: real list, 30 MB and 300 MB
+#   bench/run.sh [REAL_NODELIST]     throughput: a real list (the argument or
+#                                    NVET_REAL_NODELIST; left out when none is
+#                                    given), 30 MB and 300 MB generated lists
 #   bench/run.sh scaling             200,000-node net and 100,000 hubs vs half size
 #
 # Environment: NVET (program, default build/release/nvet), NVET_CFG
@@ -17,7 +19,7 @@ CACHE=${NVET_BENCH_CACHE:-/tmp/nvet-bench}
 RUNS=${RUNS:-3}
 GEN=$HERE/gen_nodelist.py
 MODE=throughput
-REAL=/work/shared/data/nodelists/nodelist.362
+REAL=${NVET_REAL_NODELIST:-}
 if [[ ${1:-} == scaling ]]; then MODE=scaling; elif [[ -n ${1:-} ]]; then REAL=$1; fi
 
 [[ -x $NVET ]] || { echo "no program at $NVET (build it or set NVET=path)" >&2; exit 2; }
@@ -100,11 +102,11 @@ echo "outputs in $CACHE/out (report and console of the last run per input)"
 echo
 
 if [[ $MODE == throughput ]]; then
-    [[ -f $REAL ]] || { echo "no real nodelist at $REAL" >&2; exit 2; }
+    if [[ -n $REAL && ! -f $REAL ]]; then echo "no real nodelist at $REAL" >&2; exit 2; fi
     G30=$(gen gen-30mb --size-mb 30)
     G300=$(gen gen-300mb --size-mb 300)
     header
-    measure real "$REAL"
+    if [[ -n $REAL ]]; then measure real "$REAL"; fi
     measure gen-30mb "$G30"
     T30=$T_US S30=$SIZE
     measure gen-300mb "$G300"

@@ -13,23 +13,8 @@ shift
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build/fuzz
 
-# Source tree: the project itself once its top CMakeLists adds fuzz/; until
-# then a stand-in tree in /tmp whose CMakeLists is a copy of the top one with
-# that line added, its folders linked to the project's.
 SRC=$ROOT
-if ! grep -q 'add_subdirectory(fuzz)' "$ROOT/CMakeLists.txt"; then
-  SRC=/tmp/nvet-fuzz-src
-  mkdir -p "$SRC"
-  for d in nvet pcstring timer asmmisc tests fuzz; do ln -sfn "$ROOT/$d" "$SRC/$d"; done
-  { cat "$ROOT/CMakeLists.txt"; printf '\nif(NVET_FUZZ)\n  add_subdirectory(fuzz)\nendif()\n'; } >"$SRC/CMakeLists.txt.new"
-  cmp -s "$SRC/CMakeLists.txt.new" "$SRC/CMakeLists.txt" 2>/dev/null || mv "$SRC/CMakeLists.txt.new" "$SRC/CMakeLists.txt"
-  rm -f "$SRC/CMakeLists.txt.new"
-fi
 mkdir -p "$BUILD"
-# A cache made for the other source tree is dropped (only in build/fuzz).
-if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$SRC" "$BUILD/CMakeCache.txt"; then
-  rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
-fi
 CXX=clang++ cmake -S "$SRC" -B "$BUILD" -DNVET_FUZZ=ON -DNVET_SANITIZE=ON -DNVET_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD/configure.log"
 cmake --build "$BUILD" -j 4 --target config_fuzzer run_fuzzer >"$BUILD/build.log" 2>&1 ||

@@ -14,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RealDataTest, EveryRealNodelistRunsToTheEnd) {
-  const fs::path data = fs::path(SourceDir()) / ".." / "shared" / "data" / "nodelists";
-  if (!fs::is_directory(data)) GTEST_SKIP() << "no real nodelists at " << data;
+  const fs::path data = RealNodelists();
+  if (data.empty()) GTEST_SKIP() << "NVET_REAL_NODELISTS names no directory of real nodelists";
   const std::regex ending(" === Elapsed Time [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9] -{50}\r\n\r\n$");
   TempDir dir;
   int runs = 0;

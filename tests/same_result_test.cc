@@ -92,8 +92,8 @@ TEST(SameResultTest, GeneratedNodelistWithManyRepeats) {
 }
 
 TEST(SameResultTest, RealNodelists) {
-  const fs::path data = fs::path(SourceDir()) / ".." / "shared" / "data" / "nodelists";
-  if (!fs::is_directory(data)) GTEST_SKIP() << "no real nodelists at " << data;
+  const fs::path data = RealNodelists();
+  if (data.empty()) GTEST_SKIP() << "NVET_REAL_NODELISTS names no directory of real nodelists";
   for (const auto& e : fs::directory_iterator(data)) {
     ExpectSameRuns({"-a", "-p", "-h", "-k", "-c" + SourceDir() + "/nvet.cfg", e.path().string()});
   }

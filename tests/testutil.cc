@@ -86,6 +86,11 @@ std::string NvetBinary() { return NVET_BINARY; }
 std::string FixedClockBinary() { return NVET_FIXED_CLOCK_BINARY; }
 std::string SourceDir() { return NVET_SOURCE_DIR; }
 
+std::string RealNodelists() {
+  const char* dir = std::getenv("NVET_REAL_NODELISTS");
+  return dir != nullptr && fs::is_directory(dir) ? fs::absolute(dir).string() : std::string();
+}
+
 std::string FlagReportOf(const std::string& report) {
   const std::size_t from = report.find("\r\n === Flag Report");
   if (from == std::string::npos) return "";

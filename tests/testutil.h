@@ -44,6 +44,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 std::string NvetBinary();
 std::string FixedClockBinary();
 std::string SourceDir();
+// The directory of public real nodelists named by NVET_REAL_NODELISTS; empty
+// when the variable is not set or names no directory.
+std::string RealNodelists();
 
 // The Flag Report of a report: from its header to the line in front of the
 // line-length summary; empty when there is none.
