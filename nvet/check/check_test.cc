@@ -43,5 +43,23 @@ TEST(ShortLineTest, FieldsAndKindByNumberOfCommas) {
   }
 }
 
+// Texts stored in strings of limited length are cut where they are stored:
+// a false-'U' row holds 32 characters with its "U", an address 255.
+TEST(StoredTextTest, FalseURowAndAddressAreCut) {
+  const std::string flag32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  TempDir dir;
+  const std::string cfg = dir.Write("nvet.cfg", Crlf({"VALID CM", "VALID " + flag32, "SPEED 9600"}));
+  const std::string ndl = dir.Write(
+      "nodelist", Crlf({"Host," + std::string(200, '1') + ",a,b,Sy_H,1-2-3,9600,CM",
+                        ",1,a,b,Sy_A,1-2-3,9600,CM,U," + flag32, "," + std::string(100, '2') + ",a,b,Sy_N,1-2-3,9601,CM"}));
+  const RunResult r = RunInProcess({"-c" + cfg, ndl});
+  const std::string net(200, '1');
+  EXPECT_NE(r.report.find(net + "/1U" + flag32.substr(0, 31) + flag32 + " Sy A\r\n"), std::string::npos)
+      << r.report;
+  EXPECT_NE(r.report.find("\r\n" + net + "/" + std::string(54, '2') + "       bad speed            9601 Sy N\r\n"),
+            std::string::npos)
+      << r.report;
+}
+
 }  // namespace
 }  // namespace nvet::testing

@@ -83,6 +83,7 @@ void SETADR(RunState& r) {
   r.ADR.append(r.HOST);
   r.ADR.push_back('/');
   r.ADR.append(r.NODE);
+  if (r.ADR.size() > kMaxString) r.ADR.resize(kMaxString);  // a string of 255 characters
 }
 
 }  // namespace nvet

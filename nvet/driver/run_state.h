@@ -24,6 +24,7 @@ using Count = std::int64_t;  // every counter and total of a run; never wraps
 
 inline constexpr std::string_view VERSION = "2.7";
 inline constexpr std::string_view CREDIT = " - FidoNet nodelist checker";
+inline constexpr std::size_t kMaxString = 255;  // a general string
 inline constexpr std::size_t MAXULENGTH = 32;
 inline constexpr std::size_t FWID = 32;
 inline constexpr std::size_t ADRWID = 18;

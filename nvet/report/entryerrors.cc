@@ -52,6 +52,7 @@ void WRITEENTRYERRORS(RunState& r) {
         earlier.append(r.HOST);
         earlier.push_back('/');
         earlier.append(r.SAVNODE);
+        if (earlier.size() > kMaxString) earlier.resize(kMaxString);
         ListingLiteral(r, earlier, "    isolated hub                 ", r.SAVSYSOP);
       }
       if (r.ISOOR) {
@@ -72,7 +73,7 @@ void WRITEENTRYERRORS(RunState& r) {
       for (const auto& [flag, v] : r.FALSEUFLAGS) {
         shown.clear();
         shown.push_back('U');
-        shown.append(flag);
+        shown.append(Cut(flag, FWID - 1));  // the row holds 32 characters, its "U" included
         ListingLine(r, r.ADR, shown, r.VALID[v], r.SYSOP, SysopForm::kSpaced);
       }
     }
