@@ -194,7 +194,11 @@ bool TakePlainField(RunState& r, std::uint64_t hash) {
 }
 
 void KeepPlainField(RunState& r, std::uint64_t hash) {
+  // The first few thousand plain fields are kept (the common ones come
+  // early); a nodelist of odd fields must not make them grow without end.
+  constexpr std::size_t kMaxPlainFields = 16384;
   ConfigIndex& ix = r.CFGINDEX;
+  if (ix.plain_fields.size() >= kMaxPlainFields) return;
   const ConfigIndex::PlainField field{static_cast<std::uint32_t>(ix.plain_spans.size()),
                                       static_cast<std::uint32_t>(r.FLAGS.size())};
   const char* p = r.FLAGSTR.data();

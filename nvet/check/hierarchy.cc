@@ -31,15 +31,39 @@ void NumberTable::Reset() {
   list_.clear();
 }
 
+NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, std::uint64_t hash) {
+  const std::size_t mask = by_phone.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    PhoneSlot& slot = by_phone[i];
+    if (slot.hash == 0) return slot;
+    if (slot.hash == hash && rows[slot.key_row].phone.view() == phone) return slot;
+  }
+}
+
 void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone) {
   Row row{InlineText<ADRWID>(adr), InlineText<FWID>(sysop), InlineText<FWID>(phone), true, 0};
-  if (!straightforward) {
-    std::uint32_t& last = by_phone.FindOrInsert(row.phone.view());
-    row.next_same_phone = last;
-    last = static_cast<std::uint32_t>(rows.size() + 1);
-  }
+  const auto index = static_cast<std::uint32_t>(rows.size());
   rows.push_back(row);
   ++alive;
+  if (straightforward) return;
+  const std::string_view stored = rows[index].phone.view();
+  const std::uint64_t hash = HashText(stored);
+  PhoneSlot* slot = &SlotOf(stored, hash);
+  if (slot->hash == 0) {
+    if ((phones + 1) * 2 > by_phone.size()) {
+      // Grow: every phone into a table twice the size.
+      std::vector<PhoneSlot> old(by_phone.size() * 2);
+      old.swap(by_phone);
+      for (const PhoneSlot& p : old) {
+        if (p.hash != 0) SlotOf(rows[p.key_row].phone.view(), p.hash) = p;
+      }
+      slot = &SlotOf(stored, hash);
+    }
+    *slot = PhoneSlot{hash, index, 0};
+    ++phones;
+  }
+  rows[index].next_same_phone = slot->last;
+  slot->last = index + 1;
 }
 
 void NonDupeCollection::StrikePhone(std::string_view phone) {
@@ -50,27 +74,37 @@ void NonDupeCollection::StrikePhone(std::string_view phone) {
     alive -= static_cast<Count>(before - rows.size());
     return;
   }
-  std::uint32_t* last = by_phone.Find(phone);
-  if (last == nullptr || *last == 0) return;
-  for (std::uint32_t i = *last; i != 0; i = rows[i - 1].next_same_phone) {
+  if (phone.size() > FWID) return;
+  PhoneSlot& slot = SlotOf(phone, HashText(phone));
+  if (slot.hash == 0 || slot.last == 0) return;
+  for (std::uint32_t i = slot.last; i != 0; i = rows[i - 1].next_same_phone) {
     Row& row = rows[i - 1];
     if (row.alive) {
       row.alive = false;
       --alive;
     }
   }
-  *last = 0;
+  slot.last = 0;
   const std::size_t dead = rows.size() - static_cast<std::size_t>(alive);
   if (dead >= 4096 && 2 * dead > static_cast<std::size_t>(alive)) Sweep();
 }
 
 void NonDupeCollection::Sweep() {
   rows.KeepIf([](const Row& row) { return row.alive; });
-  by_phone = FlatTable<std::uint32_t>();
+  std::size_t size = 64;
+  while (size < 2 * rows.size()) size *= 2;
+  by_phone.assign(size, PhoneSlot{});
+  phones = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::uint32_t& last = by_phone.FindOrInsert(rows[i].phone.view());
-    rows[i].next_same_phone = last;
-    last = static_cast<std::uint32_t>(i + 1);
+    const std::string_view phone = rows[i].phone.view();
+    const std::uint64_t hash = HashText(phone);
+    PhoneSlot& slot = SlotOf(phone, hash);
+    if (slot.hash == 0) {
+      slot = PhoneSlot{hash, static_cast<std::uint32_t>(i), 0};
+      ++phones;
+    }
+    rows[i].next_same_phone = slot.last;
+    slot.last = static_cast<std::uint32_t>(i + 1);
   }
 }
 

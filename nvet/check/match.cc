@@ -102,10 +102,7 @@ void ForgetFlagsIfMany(RunState& r) {
   // make them grow without end. Forgetting changes no result.
   constexpr std::size_t kMaxRemembered = std::size_t{1} << 14;
   ConfigIndex& ix = r.CFGINDEX;
-  if (ix.flag_cache.size() < kMaxRemembered && ix.flag_lists.size() < 8 * kMaxRemembered &&
-      ix.plain_fields.size() < kMaxRemembered) {
-    return;
-  }
+  if (ix.flag_cache.size() < kMaxRemembered && ix.flag_lists.size() < 8 * kMaxRemembered) return;
   ix.flag_cache.Clear();
   ix.flag_lists.clear();
   ix.plain_fields.Clear();

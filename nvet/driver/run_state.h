@@ -129,8 +129,16 @@ struct NonDupeCollection {
     std::uint32_t next_same_phone = 0;  // row index + 1; 0 ends the chain
   };
   BlockList<Row> rows;
-  // The last row collected with each phone (row index + 1; 0: none alive).
-  FlatTable<std::uint32_t> by_phone;
+  // Per phone: the last row collected with it (row index + 1; 0: none
+  // alive). The phone itself is not stored here but read from a row that
+  // holds it, so a slot takes 16 bytes.
+  struct PhoneSlot {
+    std::uint64_t hash = 0;  // 0: empty
+    std::uint32_t key_row = 0;
+    std::uint32_t last = 0;
+  };
+  std::vector<PhoneSlot> by_phone = std::vector<PhoneSlot>(64);
+  std::size_t phones = 0;
   Count alive = 0;
 
   void Add(std::string_view adr, std::string_view sysop, std::string_view phone);
@@ -142,6 +150,7 @@ struct NonDupeCollection {
 
  private:
   void Sweep();
+  PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
 };
 
 // Lookup structures derived from the configuration tables once they are read;
