@@ -1,6 +1,7 @@
 #include "nvet/driver/linereader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -80,16 +81,22 @@ bool LineReader::AtEnd() {
 }
 
 const char* LineReader::FindStop(const char* p, const char* e) const {
-  const char* stop = e;
-  if (ends_ == LineEnds::kAny) {
-    // Look for the LF first: a file of LF line ends holds no CR to find.
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
-    if (lf != nullptr) stop = lf;
+  // The first CR, 0x1A (or, in the "any" mode, LF), eight bytes at a time.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const auto zero_bytes = [](std::uint64_t x) { return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh); };
+  const bool any = ends_ == LineEnds::kAny;
+  for (; p + 8 <= e; p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    std::uint64_t hits = zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * kEof));
+    if (any) hits |= zero_bytes(w ^ (kOnes * '\n'));
+    if (hits != 0) return p + __builtin_ctzll(hits) / 8;
   }
-  const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
-  if (cr != nullptr) stop = cr;
-  const char* z = static_cast<const char*>(std::memchr(p, kEof, static_cast<std::size_t>(stop - p)));
-  return z != nullptr ? z : stop;
+  for (; p < e; ++p) {
+    if (*p == '\r' || *p == kEof || (any && *p == '\n')) return p;
+  }
+  return e;
 }
 
 std::string_view LineReader::ReadLine() {

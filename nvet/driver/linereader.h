@@ -21,7 +21,7 @@ class LineReader {
 
   // Takes ownership of `fd`. `what` names the file in error messages, e.g.
   // "nodelist 'x.ndl'".
-  LineReader(int fd, std::string what, std::size_t buffer_size = std::size_t{1} << 18);
+  LineReader(int fd, std::string what, std::size_t buffer_size = std::size_t{1} << 16);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
