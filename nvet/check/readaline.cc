@@ -204,7 +204,6 @@ void ResetEntry(RunState& r) {
   r.ISEXCL = r.ISBAD = false;
   r.BADSPEED = true;
   r.NEEDDUPE = false;
-  r.NOFLAGFIELD = false;
   r.LEAD = r.NAME = r.LOC = r.PHONE = r.SPEED = std::string_view();
   r.FLAGS.clear();
   r.UFLAGS.clear();
@@ -330,7 +329,6 @@ void READALINE(RunState& r) {
     // Nothing behind the speed: no flags, and a comma right behind the speed
     // is no trailing comma.
     r.ISTRAIL = false;
-    r.NOFLAGFIELD = true;
     return;
   }
   AnalyseFlags(r);

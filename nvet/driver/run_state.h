@@ -282,8 +282,6 @@ struct RunState {
   std::vector<ConfigIndex::FlagInfo> FLAGINFO;
   // Indices into EXCL of the pairs the entry breaks.
   std::vector<std::size_t> FEXCL;
-  // True when the flag field was empty (nothing left to sort out).
-  bool NOFLAGFIELD = false;
   // The flag field as read, kept while it is analysed.
   std::string RAWFLAGS;
 
