@@ -29,3 +29,36 @@ TEST(UpstrTest, OnlyAsciiLettersChange) {
 
 }  // namespace
 }  // namespace pcstring
+
+#include "pcstring/words.h"
+
+namespace pcstring {
+namespace {
+
+// The word tricks against the byte rules, for every byte value in every
+// position of a word, next to neighbours that provoke carries.
+TEST(WordsTest, AgreeWithTheByteRulesForEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    for (const int neighbour : {0x00, 0x20, 0x2C, 0x61, 0x7F, 0x80, 0xFF}) {
+      for (int at = 0; at < 8; ++at) {
+        char bytes[8];
+        for (char& c : bytes) c = static_cast<char>(neighbour);
+        bytes[at] = static_cast<char>(b);
+        const std::uint64_t w = LoadWord(bytes);
+        char up[8];
+        StoreWord(up, UpcaseWord(w));
+        const std::uint64_t comma = BytesEqual(w, ',');
+        const std::uint64_t range = OutOfRangeBytes(w);
+        for (int k = 0; k < 8; ++k) {
+          const auto u = static_cast<unsigned char>(bytes[k]);
+          ASSERT_EQ(up[k], UpcaseByte(bytes[k])) << b << " " << neighbour << " " << at;
+          ASSERT_EQ((comma >> (8 * k + 7)) & 1, u == ',' ? 1u : 0u) << b << " " << neighbour;
+          ASSERT_EQ((range >> (8 * k + 7)) & 1, (u < 0x20 || u > 0x7E) ? 1u : 0u) << b << " " << neighbour;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pcstring

@@ -2,12 +2,12 @@
 // time flags, multiple 'X' and exclusive pairs.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "nvet/check/check.h"
 #include "nvet/report/flagreport.h"
 #include "pcstring/pcstring.h"
+#include "pcstring/words.h"
 
 namespace nvet {
 namespace {
@@ -17,11 +17,7 @@ bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == 
 // Eight bytes at a time: upper-cases a to z (unless the run is
 // case-sensitive), finds the commas and notes whether any blank is there.
 bool SplitFlagField(RunState& r) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  const auto zero_bytes = [](std::uint64_t x) {  // a high bit for every zero byte
-    return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
-  };
+  using namespace pcstring;
   char* p = r.FLAGSTR.data();
   const std::size_t n = r.FLAGSTR.size();
   const bool upcase = !r.CASESENSITIVE;
@@ -29,20 +25,14 @@ bool SplitFlagField(RunState& r) {
   bool blank = false;
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
+    std::uint64_t w = LoadWord(p + i);
     if (upcase) {
-      const std::uint64_t low7 = w & ~kHigh;
-      const std::uint64_t from_a = low7 + kOnes * (0x80 - 'a');
-      const std::uint64_t past_z = low7 + kOnes * (0x7F - 'z');
-      const std::uint64_t lower = from_a & ~past_z & ~w & kHigh;
-      w ^= lower >> 2;  // 0x80 >> 2 is the 0x20 between the cases
-      std::memcpy(p + i, &w, 8);
+      w = UpcaseWord(w);
+      StoreWord(p + i, w);
     }
-    blank |= zero_bytes(w ^ (kOnes * ' ')) != 0;
-    for (std::uint64_t hits = zero_bytes(w ^ (kOnes * static_cast<unsigned char>(FS))); hits != 0;
-         hits &= hits - 1) {
-      const std::size_t c = i + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+    blank |= BytesEqual(w, ' ') != 0;
+    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
+      const std::size_t c = i + FirstMarked(hits);
       r.FLAGS.push_back(Cut(std::string_view(p + start, c - start), FWID));
       start = c + 1;
     }
@@ -54,7 +44,7 @@ bool SplitFlagField(RunState& r) {
       start = i + 1;
     } else {
       blank |= c == ' ';
-      if (upcase) p[i] = pcstring::UpcaseByte(c);
+      if (upcase) p[i] = UpcaseByte(c);
     }
   }
   r.FLAGS.push_back(Cut(std::string_view(p + start, n - start), FWID));
@@ -162,19 +152,11 @@ std::size_t STRIPTIMEFLAGS(RunState& r) {
 
 // Upper-cases the field in place, eight bytes at a time.
 void UpcaseField(std::string& field) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  using namespace pcstring;
   char* p = field.data();
   std::size_t i = 0;
-  for (; i + 8 <= field.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    const std::uint64_t low7 = w & ~kHigh;
-    const std::uint64_t lower = (low7 + kOnes * (0x80 - 'a')) & ~(low7 + kOnes * (0x7F - 'z')) & ~w & kHigh;
-    w ^= lower >> 2;
-    std::memcpy(p + i, &w, 8);
-  }
-  for (; i < field.size(); ++i) p[i] = pcstring::UpcaseByte(p[i]);
+  for (; i + 8 <= field.size(); i += 8) StoreWord(p + i, UpcaseWord(LoadWord(p + i)));
+  for (; i < field.size(); ++i) p[i] = UpcaseByte(p[i]);
 }
 
 // A field seen before whose analysis found nothing: its flags and matches

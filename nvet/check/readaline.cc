@@ -7,6 +7,7 @@
 #include "nvet/check/check.h"
 #include "nvet/report/flagreport.h"
 #include "pcstring/pcstring.h"
+#include "pcstring/words.h"
 
 namespace nvet {
 namespace {
@@ -65,20 +66,13 @@ bool HoldsIsdn(std::string_view flag) {
 // The positions of the first seven commas of `line`, eight bytes at a time;
 // answers how many there are.
 std::size_t FirstCommas(std::string_view line, std::size_t (&pos)[7]) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  using namespace pcstring;
   std::size_t found = 0;
   std::size_t i = 0;
   for (; i + 8 <= line.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, line.data() + i, 8);
-    const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(FS));
-    // Exact: a high bit for every byte of x that is zero.
-    std::uint64_t hits = ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
-    while (hits != 0) {
-      pos[found++] = i + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+    for (std::uint64_t hits = BytesEqual(LoadWord(line.data() + i), FS); hits != 0; hits &= hits - 1) {
+      pos[found++] = i + FirstMarked(hits);
       if (found == 7) return found;
-      hits &= hits - 1;
     }
   }
   for (; i < line.size(); ++i) {
@@ -92,21 +86,11 @@ std::size_t FirstCommas(std::string_view line, std::size_t (&pos)[7]) {
 bool OutOfRange(char c) { return static_cast<unsigned char>(c - 0x20) > 0x5E; }
 
 // Characters below the blank or above '~' are out of range; the last one of
-// the line is the one shown. Eight bytes at a time: a byte below 0x20, a
-// byte of 0x7F, or one with its top bit set.
+// the line is the one shown.
 void CheckRange(RunState& r, std::string_view line) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   bool any = false;
   std::size_t i = 0;
-  for (; i + 8 <= line.size() && !any; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, line.data() + i, 8);
-    const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
-    const std::uint64_t x7f = w ^ (kOnes * 0x7F);
-    const std::uint64_t del = (x7f - kOnes) & ~x7f & kHigh;
-    any = ((below | del | w) & kHigh) != 0;
-  }
+  for (; i + 8 <= line.size() && !any; i += 8) any = pcstring::OutOfRangeBytes(pcstring::LoadWord(line.data() + i)) != 0;
   for (; i < line.size() && !any; ++i) any = OutOfRange(line[i]);
   if (!any) return;
   for (std::size_t k = line.size(); k-- > 0;) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "nvet/driver/channels.h"
+#include "pcstring/words.h"
 
 namespace nvet {
 namespace {
@@ -82,16 +83,13 @@ bool LineReader::AtEnd() {
 
 const char* LineReader::FindStop(const char* p, const char* e) const {
   // The first CR, 0x1A (or, in the "any" mode, LF), eight bytes at a time.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  const auto zero_bytes = [](std::uint64_t x) { return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh); };
+  using namespace pcstring;
   const bool any = ends_ == LineEnds::kAny;
   for (; p + 8 <= e; p += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    std::uint64_t hits = zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * kEof));
-    if (any) hits |= zero_bytes(w ^ (kOnes * '\n'));
-    if (hits != 0) return p + __builtin_ctzll(hits) / 8;
+    const std::uint64_t w = LoadWord(p);
+    std::uint64_t hits = BytesEqual(w, '\r') | BytesEqual(w, kEof);
+    if (any) hits |= BytesEqual(w, '\n');
+    if (hits != 0) return p + FirstMarked(hits);
   }
   for (; p < e; ++p) {
     if (*p == '\r' || *p == kEof || (any && *p == '\n')) return p;
