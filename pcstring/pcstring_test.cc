@@ -1,5 +1,7 @@
 #include "pcstring/pcstring.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace pcstring {
@@ -58,6 +60,20 @@ TEST(WordsTest, AgreeWithTheByteRulesForEveryByte) {
       }
     }
   }
+}
+
+TEST(WordsTest, SameBytesFindsADifferenceAnywhere) {
+  const std::string a = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (std::size_t n = 0; n <= a.size(); ++n) {
+    EXPECT_TRUE(SameBytes(a.data(), a.data(), n));
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string b = a;
+      b[at] = static_cast<char>(b[at] ^ 0x01);
+      EXPECT_FALSE(SameBytes(a.data(), b.data(), n)) << n << " " << at;
+    }
+  }
+  EXPECT_FALSE(SameText("CM", "CMX"));
+  EXPECT_TRUE(SameText("", ""));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace pcstring {
 
@@ -43,6 +44,25 @@ inline std::uint64_t OutOfRangeBytes(std::uint64_t w) {
   // carry crosses a byte: 0x7F + 0x60 < 0x100), and 0x7F.
   const std::uint64_t below = ~(((w & ~kHigh) + kOnes * (0x80 - 0x20)) | w) & kHigh;
   return below | BytesEqual(w, 0x7F) | (w & kHigh);
+}
+
+// Whether `n` bytes at `a` and `b` are the same; words where it can, so that
+// short texts need no library call.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      if (LoadWord(a + i) != LoadWord(b + i)) return false;
+    }
+    return LoadWord(a + n - 8) == LoadWord(b + n - 8);  // the last, overlapping word
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+inline bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 }
 
 }  // namespace pcstring

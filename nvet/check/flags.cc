@@ -52,7 +52,7 @@ bool SplitFlagField(RunState& r) {
 }
 
 bool SameFlag(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && pcstring::SameBytes(a.data(), b.data(), a.size());
 }
 
 void RemoveEmbedded(RunState& r) {

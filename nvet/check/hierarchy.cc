@@ -1,5 +1,6 @@
 // Current address, number tables and the non-dupe host collection.
 #include "nvet/check/check.h"
+#include "pcstring/words.h"
 
 namespace nvet {
 
@@ -36,7 +37,7 @@ NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, 
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     PhoneSlot& slot = by_phone[i];
     if (slot.hash == 0) return slot;
-    if (slot.hash == hash && rows[slot.key_row].phone.view() == phone) return slot;
+    if (slot.hash == hash && pcstring::SameText(rows[slot.key_row].phone.view(), phone)) return slot;
   }
 }
 

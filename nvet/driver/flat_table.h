@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "pcstring/words.h"
 #include <vector>
 
 namespace nvet {
@@ -164,7 +166,9 @@ class TextTable {
       if (hashes_[i] == 0) return nullptr;
       if (hashes_[i] == h) {
         const Entry& e = entries_[index_[i]];
-        if (std::string_view(keys_).substr(e.at, e.len) == key) return &e.value;
+        if (e.len == key.size() && pcstring::SameBytes(keys_.data() + e.at, key.data(), key.size())) {
+          return &e.value;
+        }
       }
     }
   }
