@@ -152,70 +152,65 @@ inline std::uint64_t HashText(std::string_view s) {
   return h == 0 ? 1 : h;
 }
 
-// Texts of any length mapped to small records of type V, all kept in flat
-// arrays: a lookup reads one array of hashes and compares one text at most
-// once in the usual case.
+// Texts of any length mapped to small records of type V. A slot holds the
+// hash, where the text is kept and the record, so a lookup reads one slot and
+// compares one text at most once in the usual case.
 template <class V>
 class TextTable {
  public:
   TextTable() { Clear(); }
 
   const V* Find(std::string_view key, std::uint64_t h) const {
-    const std::size_t mask = hashes_.size() - 1;
+    const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      if (hashes_[i] == 0) return nullptr;
-      if (hashes_[i] == h) {
-        const Entry& e = entries_[index_[i]];
-        if (e.len == key.size() && pcstring::SameBytes(keys_.data() + e.at, key.data(), key.size())) {
-          return &e.value;
-        }
+      const Slot& s = slots_[i];
+      if (s.hash == 0) return nullptr;
+      if (s.hash == h && s.len == key.size() && pcstring::SameBytes(keys_.data() + s.at, key.data(), key.size())) {
+        return &s.value;
       }
     }
   }
 
   void Insert(std::string_view key, std::uint64_t h, const V& value) {
-    if ((entries_.size() + 1) * 2 > hashes_.size()) Grow();
-    const std::size_t mask = hashes_.size() - 1;
-    std::size_t i = h & mask;
-    while (hashes_[i] != 0) i = (i + 1) & mask;
-    hashes_[i] = h;
-    index_[i] = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back(Entry{static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), h, value});
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    Place(Slot{h, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), value});
     keys_.append(key);
+    ++size_;
   }
 
   void Clear() {
-    hashes_.assign(64, 0);
-    index_.assign(64, 0);
-    entries_.clear();
+    slots_.assign(64, Slot{});
     keys_.clear();
+    size_ = 0;
   }
 
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
-  struct Entry {
-    std::uint32_t at, len;
-    std::uint64_t hash;
-    V value;
+  struct Slot {
+    std::uint64_t hash = 0;  // 0: empty
+    std::uint32_t at = 0, len = 0;
+    V value{};
   };
 
+  void Place(const Slot& slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].hash != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+
   void Grow() {
-    hashes_.assign(hashes_.size() * 2, 0);
-    index_.assign(hashes_.size(), 0);
-    const std::size_t mask = hashes_.size() - 1;
-    for (std::size_t k = 0; k < entries_.size(); ++k) {
-      std::size_t i = entries_[k].hash & mask;
-      while (hashes_[i] != 0) i = (i + 1) & mask;
-      hashes_[i] = entries_[k].hash;
-      index_[i] = static_cast<std::uint32_t>(k);
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.hash != 0) Place(s);
     }
   }
 
-  std::vector<std::uint64_t> hashes_;  // 0: empty slot
-  std::vector<std::uint32_t> index_;
-  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
   std::string keys_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace nvet
