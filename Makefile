@@ -6,12 +6,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run build test test-plain test-sanitize test-fuzz clean
 
+# The build talks on standard error, so that `make run > capture` holds the
+# report alone.
 build:
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DNVET_TESTS=OFF >/dev/null
-	cmake --build build/release -j $(JOBS)
+	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DNVET_TESTS=OFF >&2
+	@cmake --build build/release -j $(JOBS) >&2
 
 run: build
-	./build/release/nvet -a -p -h -k sample/nodelist.smp
+	@./build/release/nvet -a -p -h -k sample/nodelist.smp
 
 FUZZ_SECONDS ?= 30
 
