@@ -1,4 +1,5 @@
-// Fuzz target: one whole run through RunNvet, in process.
+// Fuzz target: one whole run through RunNvet, in process, once with the
+// hashed tables and once with plain scans, which must agree byte for byte.
 //
 // Input layout:
 //   byte 0       switches: bit 0 -a, bit 1 -p, bit 2 -h, bit 3 -k, bit 4 -s;
@@ -98,6 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   timer::ScriptedClock clock({start, start, stop});
   nvet::RunIo io{report, console, clock, -1};
   const int status = nvet::RunNvet(args, io);
+
+  // The same run with plain scans over the tables gives the same bytes.
+  nvet::StringSink plain_report, plain_console;
+  timer::ScriptedClock plain_clock({start, start, stop});
+  nvet::RunIo plain_io{plain_report, plain_console, plain_clock, -1, /*straightforward=*/true};
+  const int plain_status = nvet::RunNvet(args, plain_io);
+  Expect(plain_status == status && plain_report.text == report.text && plain_console.text == console.text,
+         "hashed tables and plain scans give the same run",
+         "status " + std::to_string(status) + " vs " + std::to_string(plain_status) + "\nreport tail: " +
+             Tail(report.text) + "\nplain tail:  " + Tail(plain_report.text));
 
   Expect(status == 0 || status == 1, "exit status is 0 or 1", "status " + std::to_string(status));
   if (status == 0) {
