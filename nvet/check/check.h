@@ -17,6 +17,9 @@ void READALINE(RunState& r);
 // The current address: HOST/NODE before the first zone, ZONE:HOST/NODE after.
 void SETADR(RunState& r);
 
+// Whether the flag holds "ISDN", in any case.
+bool HoldsIsdn(std::string_view flag);
+
 // The speed field against the configured speeds.
 void CHECKSPEEDS(RunState& r);
 

@@ -159,35 +159,38 @@ void UpcaseField(std::string& field) {
   for (; i < field.size(); ++i) p[i] = UpcaseByte(p[i]);
 }
 
-// A field seen before whose analysis found nothing: its flags and matches
-// are taken as they were.
+// A field seen before whose analysis found nothing: what is left of it is
+// taken as it was.
 bool TakePlainField(RunState& r, std::uint64_t hash) {
-  ConfigIndex& ix = r.CFGINDEX;
-  const ConfigIndex::PlainField* field = ix.plain_fields.Find(r.FLAGSTR, hash);
+  const ConfigIndex::PlainField* field = r.CFGINDEX.plain_fields.Find(r.FLAGSTR, hash);
   if (field == nullptr) return false;
-  if (!r.CASESENSITIVE) UpcaseField(r.FLAGSTR);
-  const char* p = r.FLAGSTR.data();
-  for (std::uint32_t k = 0; k < field->count; ++k) {
-    const auto [at, len] = ix.plain_spans[field->at + k];
-    r.FLAGS.emplace_back(p + at, len);
-  }
-  r.FLAGINFO.assign(ix.plain_infos.begin() + field->at, ix.plain_infos.begin() + field->at + field->count);
+  // Its unknown flags are listed as views of the field, upper-cased.
+  if (field->unknown > 0 && !r.CASESENSITIVE) UpcaseField(r.FLAGSTR);
+  r.PLAINFIELD = field;
   return true;
 }
 
 void KeepPlainField(RunState& r, std::uint64_t hash) {
-  // The first few thousand plain fields are kept (the common ones come
-  // early); a nodelist of odd fields must not make them grow without end.
+  // The first many plain fields are kept (the common ones come early); a
+  // nodelist of odd fields must not make them grow without end.
   constexpr std::size_t kMaxPlainFields = 16384;
   ConfigIndex& ix = r.CFGINDEX;
   if (ix.plain_fields.size() >= kMaxPlainFields) return;
-  const ConfigIndex::PlainField field{static_cast<std::uint32_t>(ix.plain_spans.size()),
-                                      static_cast<std::uint32_t>(r.FLAGS.size())};
+  ConfigIndex::PlainField field;
+  field.counts_at = static_cast<std::uint32_t>(ix.plain_counts.size());
+  field.unknown_at = static_cast<std::uint32_t>(ix.plain_unknown.size());
   const char* p = r.FLAGSTR.data();
-  for (const std::string_view f : r.FLAGS) {
-    ix.plain_spans.emplace_back(static_cast<std::uint8_t>(f.data() - p), static_cast<std::uint8_t>(f.size()));
+  for (std::size_t i = 0; i < r.FLAGS.size(); ++i) {
+    const ConfigIndex::FlagInfo& info = r.FLAGINFO[i];
+    for (std::uint32_t k = 0; k < info.valid_len; ++k) ix.plain_counts.push_back(ix.flag_lists[info.valid_at + k]);
+    if (info.valid_len == 0) {
+      ix.plain_unknown.emplace_back(static_cast<std::uint8_t>(r.FLAGS[i].data() - p),
+                                    static_cast<std::uint8_t>(r.FLAGS[i].size()));
+    }
+    field.isdn = field.isdn || HoldsIsdn(r.FLAGS[i]);
   }
-  ix.plain_infos.insert(ix.plain_infos.end(), r.FLAGINFO.begin(), r.FLAGINFO.end());
+  field.counts = static_cast<std::uint32_t>(ix.plain_counts.size()) - field.counts_at;
+  field.unknown = static_cast<std::uint32_t>(ix.plain_unknown.size()) - field.unknown_at;
   ix.plain_fields.Insert(r.RAWFLAGS, hash, field);
 }
 

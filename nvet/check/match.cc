@@ -106,8 +106,8 @@ void ForgetFlagsIfMany(RunState& r) {
   ix.flag_cache.Clear();
   ix.flag_lists.clear();
   ix.plain_fields.Clear();
-  ix.plain_spans.clear();
-  ix.plain_infos.clear();
+  ix.plain_counts.clear();
+  ix.plain_unknown.clear();
   for (ConfigIndex::ShortFlag& f : ix.short_flags) f.len = 0xFF;
 }
 
@@ -121,6 +121,18 @@ bool ISMATCH(RunState& r, std::size_t position) {
 
 void STRIPKNOWN(RunState& r) {
   if (!r.ISFLAG) return;
+  if (const ConfigIndex::PlainField* field = r.PLAINFIELD) {
+    const ConfigIndex& ix = r.CFGINDEX;
+    if (r.KEEPCOUNT) {
+      for (std::uint32_t k = 0; k < field->counts; ++k) ++r.VALIDCOUNT[ix.plain_counts[field->counts_at + k]];
+    }
+    for (std::uint32_t k = 0; k < field->unknown; ++k) {
+      const auto [at, len] = ix.plain_unknown[field->unknown_at + k];
+      r.ISBAD = true;
+      r.BADFLAGS.emplace_back(r.FLAGSTR.data() + at, len);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < r.FLAGS.size(); ++i) {
     if (ISMATCH(r, i)) continue;
     r.ISBAD = true;

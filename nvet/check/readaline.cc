@@ -53,15 +53,6 @@ bool PhoneLooksRight(std::string_view p) {
   return first != std::string_view::npos && p.find('-', first + 1) != std::string_view::npos;
 }
 
-bool HoldsIsdn(std::string_view flag) {
-  for (std::size_t i = 0; i + 4 <= flag.size(); ++i) {
-    if (pcstring::UpcaseByte(flag[i]) == 'I' && pcstring::UpcaseByte(flag[i + 1]) == 'S' &&
-        pcstring::UpcaseByte(flag[i + 2]) == 'D' && pcstring::UpcaseByte(flag[i + 3]) == 'N') {
-      return true;
-    }
-  }
-  return false;
-}
 
 // The positions of the first seven commas of `line`, eight bytes at a time;
 // answers how many there are.
@@ -163,7 +154,7 @@ void TrackNonDupe(RunState& r) {
 // An ISDN entry given as 300 baud counts apart from the 300 baud entries.
 void CountIsdnAt300(RunState& r) {
   if (r.SPEED != "300") return;
-  bool found = false;
+  bool found = r.PLAINFIELD != nullptr && r.PLAINFIELD->isdn;
   if (r.ISFLAG) {
     for (const std::string_view f : r.FLAGS) found = found || HoldsIsdn(f);
   }
@@ -178,6 +169,16 @@ void CountIsdnAt300(RunState& r) {
 }
 
 }  // namespace
+
+bool HoldsIsdn(std::string_view flag) {
+  for (std::size_t i = 0; i + 4 <= flag.size(); ++i) {
+    if (pcstring::UpcaseByte(flag[i]) == 'I' && pcstring::UpcaseByte(flag[i + 1]) == 'S' &&
+        pcstring::UpcaseByte(flag[i + 2]) == 'D' && pcstring::UpcaseByte(flag[i + 3]) == 'N') {
+      return true;
+    }
+  }
+  return false;
+}
 
 void ResetEntry(RunState& r) {
   r.ISNODE = r.ISVANILLA = r.ISOOR = r.ISTRAIL = false;
@@ -195,6 +196,7 @@ void ResetEntry(RunState& r) {
   r.FALSEUFLAGS.clear();
   r.FEXCL.clear();
   r.FLAGINFO.clear();
+  r.PLAINFIELD = nullptr;
 }
 
 void CHECKSPEEDS(RunState& r) {

@@ -192,15 +192,17 @@ struct ConfigIndex {
 
   // Whole flag fields (as read, before upper-casing) whose analysis found
   // nothing to report: no empty, blank, user, time, duplicate or exclusive
-  // flag, at most one 'X' flag, no trailing comma. For such a field only its
-  // flags and what they match are left, kept here as offsets into the field.
+  // flag, at most one 'X' flag, no trailing comma. What is left of such a
+  // field is kept with it: the VALID counts its flags raise, where its
+  // unknown flags stand in it, and whether a flag holds "ISDN".
   struct PlainField {
-    std::uint32_t at = 0;     // its flags: plain_spans and plain_infos from here
-    std::uint32_t count = 0;  // how many
+    std::uint32_t counts_at = 0, counts = 0;    // in plain_counts
+    std::uint32_t unknown_at = 0, unknown = 0;  // in plain_unknown
+    bool isdn = false;
   };
   TextTable<PlainField> plain_fields;
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> plain_spans;  // offset, length
-  std::vector<FlagInfo> plain_infos;
+  std::vector<std::uint32_t> plain_counts;                            // VALID indices
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> plain_unknown;  // offset, length
 };
 
 struct RunState {
@@ -277,6 +279,9 @@ struct RunState {
   std::vector<std::string_view> FLAGS, UFLAGS, BADFLAGS;
   // Rows of (user flag, VALID entry it equals).
   std::vector<std::pair<std::string_view, std::size_t>> FALSEUFLAGS;
+  // A flag field taken as remembered (see ConfigIndex::plain_fields): FLAGS
+  // and FLAGINFO are then left empty. Valid until the next line.
+  const ConfigIndex::PlainField* PLAINFIELD = nullptr;
   // What the regular flags match, parallel to FLAGS once the time flags are
   // gone.
   std::vector<ConfigIndex::FlagInfo> FLAGINFO;
