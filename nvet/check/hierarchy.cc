@@ -12,10 +12,10 @@ Count NumberTable::Enter(std::string_view number) {
     return equal;
   }
   // A stored text has at most 32 bytes, so a longer number equals none.
-  last_.assign(Cut(number, FWID));
-  auto [stored, inserted] = counts_.Insert(last_);
+  Count& stored = counts_.FindOrInsert(Cut(number, FWID));
   const Count equal = number.size() > FWID ? 0 : stored;
   ++stored;
+  last_ = &stored;  // the table does not change before the entry is listed
   return equal;
 }
 
@@ -24,11 +24,13 @@ void NumberTable::DropLast() {
     if (!list_.empty()) list_.pop_back();
     return;
   }
-  if (Count* stored = counts_.Find(last_)) --*stored;
+  if (last_ != nullptr) --*last_;
+  last_ = nullptr;
 }
 
 void NumberTable::Reset() {
   counts_.Clear();
+  last_ = nullptr;
   list_.clear();
 }
 

@@ -66,7 +66,7 @@ class NumberTable {
 
  private:
   FlatTable<Count> counts_;
-  std::string last_;
+  Count* last_ = nullptr;  // the count the last Enter raised
   bool straightforward_ = false;
   std::vector<std::string> list_;
 };
