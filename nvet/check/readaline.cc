@@ -1,7 +1,6 @@
 // Reading one nodelist line: fields, kind of entry, counts, phone check.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "nvet/check/check.h"
@@ -23,7 +22,6 @@ std::size_t FirstSpeed(RunState& r, std::string_view speed) {
   const std::size_t* first = r.CFGINDEX.speed_first.Find(speed);
   return first == nullptr ? 0 : *first;
 }
-
 
 // The text up to the next comma (all of it when there is none); `rest` is
 // left behind that comma (empty when there is none).
@@ -52,7 +50,6 @@ bool PhoneLooksRight(std::string_view p) {
   const std::size_t first = p.find('-');
   return first != std::string_view::npos && p.find('-', first + 1) != std::string_view::npos;
 }
-
 
 // The positions of the first seven commas of `line`, eight bytes at a time;
 // answers how many there are.
