@@ -51,36 +51,38 @@ bool PhoneLooksRight(std::string_view p) {
   return first != std::string_view::npos && p.find('-', first + 1) != std::string_view::npos;
 }
 
-// The positions of the first seven commas of `line`, eight bytes at a time;
-// answers how many there are.
-std::size_t FirstCommas(std::string_view line, std::size_t (&pos)[7]) {
+bool OutOfRange(char c) { return static_cast<unsigned char>(c - 0x20) > 0x5E; }
+
+// One pass over the line, eight bytes at a time: the positions of its first
+// seven commas (answers how many there are) and, when `range` is set, whether
+// any character is out of range (below the blank or above '~').
+std::size_t ScanLine(std::string_view line, std::size_t (&pos)[7], bool range, bool& out_of_range) {
   using namespace pcstring;
   std::size_t found = 0;
+  std::uint64_t odd = 0;
   std::size_t i = 0;
   for (; i + 8 <= line.size(); i += 8) {
-    for (std::uint64_t hits = BytesEqual(LoadWord(line.data() + i), FS); hits != 0; hits &= hits - 1) {
+    const std::uint64_t w = LoadWord(line.data() + i);
+    if (range) odd |= OutOfRangeBytes(w);
+    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0 && found < 7; hits &= hits - 1) {
       pos[found++] = i + FirstMarked(hits);
-      if (found == 7) return found;
+    }
+    if (found == 7 && (!range || odd != 0)) {
+      out_of_range = odd != 0;
+      return found;  // nothing more to learn from the rest of the line
     }
   }
+  bool any = odd != 0;
   for (; i < line.size(); ++i) {
-    if (line[i] != FS) continue;
-    pos[found++] = i;
-    if (found == 7) break;
+    if (line[i] == FS && found < 7) pos[found++] = i;
+    if (range && OutOfRange(line[i])) any = true;
   }
+  out_of_range = any;
   return found;
 }
 
-bool OutOfRange(char c) { return static_cast<unsigned char>(c - 0x20) > 0x5E; }
-
-// Characters below the blank or above '~' are out of range; the last one of
-// the line is the one shown.
-void CheckRange(RunState& r, std::string_view line) {
-  bool any = false;
-  std::size_t i = 0;
-  for (; i + 8 <= line.size() && !any; i += 8) any = pcstring::OutOfRangeBytes(pcstring::LoadWord(line.data() + i)) != 0;
-  for (; i < line.size() && !any; ++i) any = OutOfRange(line[i]);
-  if (!any) return;
+// The last out-of-range character of the line is the one shown.
+void NoteRange(RunState& r, std::string_view line) {
   for (std::size_t k = line.size(); k-- > 0;) {
     if (OutOfRange(line[k])) {
       r.ISOOR = true;
@@ -240,13 +242,14 @@ void READALINE(RunState& r) {
     r.LONGEST.assign(line);
     r.LONGLEN = line.size();
   }
-  if (r.CHECKASCII) CheckRange(r, line);
   if (!line.empty() && line.back() == FS) r.ISTRAIL = true;
 
   // Fields 1 to 6 lie in front of the sixth comma, the speed behind it, the
   // flags behind the seventh.
   std::size_t comma[7];
-  const std::size_t commas = FirstCommas(line, comma);
+  bool out_of_range = false;
+  const std::size_t commas = ScanLine(line, comma, r.CHECKASCII, out_of_range);
+  if (out_of_range) NoteRange(r, line);
   const std::size_t sixth = commas == 0 ? 0 : comma[std::min<std::size_t>(commas, 6) - 1] + 1;
   const std::string_view info = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
   if (commas == 7) {
