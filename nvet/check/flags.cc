@@ -162,10 +162,13 @@ void UpcaseField(std::string& field) {
 // A field seen before whose analysis found nothing: what is left of it is
 // taken as it was.
 bool TakePlainField(RunState& r, std::uint64_t hash) {
-  const ConfigIndex::PlainField* field = r.CFGINDEX.plain_fields.Find(r.FLAGSTR, hash);
+  const ConfigIndex::PlainField* field = r.CFGINDEX.plain_fields.Find(r.FLAGFIELD, hash);
   if (field == nullptr) return false;
   // Its unknown flags are listed as views of the field, upper-cased.
-  if (field->unknown > 0 && !r.CASESENSITIVE) UpcaseField(r.FLAGSTR);
+  if (field->unknown > 0) {
+    r.FLAGSTR.assign(r.FLAGFIELD);
+    if (!r.CASESENSITIVE) UpcaseField(r.FLAGSTR);
+  }
   r.PLAINFIELD = field;
   return true;
 }
@@ -191,7 +194,7 @@ void KeepPlainField(RunState& r, std::uint64_t hash) {
   }
   field.counts = static_cast<std::uint32_t>(ix.plain_counts.size()) - field.counts_at;
   field.unknown = static_cast<std::uint32_t>(ix.plain_unknown.size()) - field.unknown_at;
-  ix.plain_fields.Insert(r.RAWFLAGS, hash, field);
+  ix.plain_fields.Insert(r.FLAGFIELD, hash, field);
 }
 
 void ListMultipleX(RunState& r) {
@@ -235,10 +238,10 @@ void AnalyseFlags(RunState& r) {
   std::uint64_t hash = 0;
   if (remember) {
     ForgetFlagsIfMany(r);
-    hash = HashText(r.FLAGSTR);
+    hash = HashText(r.FLAGFIELD);
     if (TakePlainField(r, hash)) return;
-    r.RAWFLAGS.assign(r.FLAGSTR);
   }
+  r.FLAGSTR.assign(r.FLAGFIELD);
   const bool blank = SplitFlagField(r);
   if (r.ISTRAIL) r.FLAGS.pop_back();  // the empty one behind the final comma
 

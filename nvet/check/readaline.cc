@@ -188,7 +188,7 @@ void ResetEntry(RunState& r) {
   r.ISEXCL = r.ISBAD = false;
   r.BADSPEED = true;
   r.NEEDDUPE = false;
-  r.LEAD = r.NAME = r.LOC = r.PHONE = r.SPEED = std::string_view();
+  r.LEAD = r.NAME = r.LOC = r.PHONE = r.SPEED = r.FLAGFIELD = std::string_view();
   r.FLAGS.clear();
   r.UFLAGS.clear();
   r.BADFLAGS.clear();
@@ -254,10 +254,10 @@ void READALINE(RunState& r) {
   const std::string_view info = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
   if (commas == 7) {
     r.SPEED = line.substr(sixth, comma[6] - sixth);
-    r.FLAGSTR.assign(line.substr(comma[6] + 1));
+    r.FLAGFIELD = line.substr(comma[6] + 1);
   } else {
     r.SPEED = line.substr(sixth);
-    r.FLAGSTR.clear();
+    r.FLAGFIELD = std::string_view();
   }
   if (!r.SPEEDS.empty()) CHECKSPEEDS(r);
 
@@ -311,7 +311,7 @@ void READALINE(RunState& r) {
 
   if (r.CHECKPHONE && !PhoneLooksRight(r.PHONE)) r.ISPHONE = true;
 
-  if (r.FLAGSTR.empty()) {
+  if (r.FLAGFIELD.empty()) {
     // Nothing behind the speed: no flags, and a comma right behind the speed
     // is no trailing comma.
     r.ISTRAIL = false;

@@ -287,8 +287,9 @@ struct RunState {
   std::vector<ConfigIndex::FlagInfo> FLAGINFO;
   // Indices into EXCL of the pairs the entry breaks.
   std::vector<std::size_t> FEXCL;
-  // The flag field as read, kept while it is analysed.
-  std::string RAWFLAGS;
+  // The flag field as read: a view of the line. FLAGSTR becomes its copy,
+  // upper-cased, once the field has to be taken apart or listed.
+  std::string_view FLAGFIELD;
 
   // Hierarchy tables.
   NumberTable ZONES, REGIONS, HOSTS, HUBS, NODES;
