@@ -106,10 +106,10 @@ void SeparateUserFlags(RunState& r) {
     if (BeginsWith(f, 'U')) f.remove_prefix(1);
   }
   // A user flag that is a known flag, compared without regard to case.
-  std::string upper;
+  char upper_bytes[FWID];  // a flag holds at most 32 characters
   for (const std::string_view f : r.UFLAGS) {
-    upper.assign(f);
-    pcstring::UpcaseInPlace(upper);
+    for (std::size_t k = 0; k < f.size(); ++k) upper_bytes[k] = pcstring::UpcaseByte(f[k]);
+    const std::string_view upper(upper_bytes, f.size());
     if (r.STRAIGHTFORWARD) {
       for (std::size_t v = 0; v < r.VALID.size(); ++v) {
         if (pcstring::UPSTR(r.VALID[v]) != upper) continue;
@@ -119,9 +119,10 @@ void SeparateUserFlags(RunState& r) {
       }
       continue;
     }
-    const auto it = r.CFGINDEX.valid_upper.find(std::string_view(upper));
-    if (it == r.CFGINDEX.valid_upper.end()) continue;
-    for (const std::size_t v : it->second) {
+    const ConfigIndex::Span* span = r.CFGINDEX.valid_upper.Find(upper);
+    if (span == nullptr) continue;
+    for (std::uint32_t k = 0; k < span->count; ++k) {
+      const std::size_t v = r.CFGINDEX.valid_upper_list[span->at + k];
       r.ISFALSEU = true;
       r.FALSEUFLAGS.emplace_back(f, v);
       ++r.VALIDCOUNT[v];

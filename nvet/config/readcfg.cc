@@ -89,7 +89,21 @@ void IndexConfig(RunState& r) {
     const std::string& v = r.VALID[i];
     ix.valid_first.try_emplace(v, i);
     if (v.find_first_of("?*") != std::string::npos) ix.valid_patterns.push_back(i);
-    ix.valid_upper[pcstring::UPSTR(v)].push_back(i);
+  }
+  // Grouped by upper-cased text, each group in table order.
+  StrMap<std::vector<std::uint32_t>> groups;
+  std::vector<std::string> order;
+  for (std::size_t i = 0; i < r.VALID.size(); ++i) {
+    const std::string upper = pcstring::UPSTR(r.VALID[i]);
+    auto [it, added] = groups.try_emplace(upper);
+    if (added) order.push_back(upper);
+    it->second.push_back(static_cast<std::uint32_t>(i));
+  }
+  for (const std::string& upper : order) {
+    const std::vector<std::uint32_t>& group = groups[upper];
+    ix.valid_upper.FindOrInsert(upper) = ConfigIndex::Span{static_cast<std::uint32_t>(ix.valid_upper_list.size()),
+                                                          static_cast<std::uint32_t>(group.size())};
+    ix.valid_upper_list.insert(ix.valid_upper_list.end(), group.begin(), group.end());
   }
   for (std::size_t i = 0; i < r.SUGGEST.size(); ++i) ix.suggest_first.try_emplace(r.SUGGEST[i].first, i);
   for (std::size_t i = 0; i < r.EXCL.size(); ++i) ix.excl_by_first[r.EXCL[i].first].push_back(i);

@@ -159,8 +159,13 @@ struct ConfigIndex {
   // VALID: first index of each exact text, and the entries holding '?' or '*'.
   StrMap<std::size_t> valid_first;
   std::vector<std::size_t> valid_patterns;
-  // VALID entries by their upper-cased text, every index in table order.
-  StrMap<std::vector<std::size_t>> valid_upper;
+  // VALID entries by their upper-cased text: where their indices (in table
+  // order) stand in valid_upper_list, and how many.
+  struct Span {
+    std::uint32_t at = 0, count = 0;
+  };
+  FlatTable<Span> valid_upper;
+  std::vector<std::uint32_t> valid_upper_list;
   // SUGGEST: first index of each first value.
   StrMap<std::size_t> suggest_first;
   // EXCL: every index of each first value, in table order.
