@@ -10,6 +10,21 @@ namespace nvet {
 
 namespace {
 
+// The two pattern rules of VALID entry `v`, each adding the entry once when
+// it matches: '?' (same length, the text in front of the first '?' begins
+// the flag) and '*' (the text in front of the first '*' begins the flag).
+void AddPatternMatches(std::string_view entry, std::string_view flag, std::size_t v,
+                       std::vector<std::uint32_t>& out) {
+  const std::size_t q = entry.find('?');
+  if (q != std::string_view::npos && entry.size() == flag.size() && flag.substr(0, q) == entry.substr(0, q)) {
+    out.push_back(static_cast<std::uint32_t>(v));
+  }
+  const std::size_t s = entry.find('*');
+  if (s != std::string_view::npos && flag.substr(0, s) == entry.substr(0, s)) {
+    out.push_back(static_cast<std::uint32_t>(v));
+  }
+}
+
 // The VALID entries a flag counts for, in the order a scan of the table in
 // table order raises them: an exact match ends the scan; a '?' or '*' pattern
 // that matches counts and the scan goes on. So only the patterns in front of
@@ -21,15 +36,7 @@ void CollectMatches(const RunState& r, std::string_view flag, std::vector<std::u
   for (const std::size_t v : r.CFGINDEX.valid_patterns) {
     if (v >= stop) break;
     const std::string_view entry = r.VALID[v];
-    const std::size_t q = entry.find('?');
-    if (q != std::string_view::npos && entry.size() == flag.size() &&
-        flag.substr(0, q) == entry.substr(0, q)) {
-      out.push_back(static_cast<std::uint32_t>(v));
-    }
-    const std::size_t s = entry.find('*');
-    if (s != std::string_view::npos && flag.substr(0, s) == entry.substr(0, s)) {
-      out.push_back(static_cast<std::uint32_t>(v));
-    }
+    AddPatternMatches(entry, flag, v, out);
   }
   if (stop != kNone) out.push_back(static_cast<std::uint32_t>(stop));
 }
@@ -42,15 +49,7 @@ void CollectMatchesStraightforward(const RunState& r, std::string_view flag, std
       out.push_back(static_cast<std::uint32_t>(v));
       return;
     }
-    const std::size_t q = entry.find('?');
-    if (q != std::string_view::npos && entry.size() == flag.size() &&
-        flag.substr(0, q) == entry.substr(0, q)) {
-      out.push_back(static_cast<std::uint32_t>(v));
-    }
-    const std::size_t s = entry.find('*');
-    if (s != std::string_view::npos && flag.substr(0, s) == entry.substr(0, s)) {
-      out.push_back(static_cast<std::uint32_t>(v));
-    }
+    AddPatternMatches(entry, flag, v, out);
   }
 }
 
