@@ -369,10 +369,16 @@ void HtmlReport::AppendSummary(std::string& out, const HtmlTotals& t) const {
     AppendFact(out, "FTS warnings", std::to_string(t.fts_warnings));
   }
   out += "</table>\n<h3>Errors by kind</h3>\n";
+  // The kinds found, the most frequent first.
+  std::vector<std::string> labels;
   std::vector<Bar> bars;
-  for (const HtmlTotals::Row& r : t.subtotals) {
-    if (r.count > 0) bars.push_back({r.label, r.count});
+  for (std::size_t i = 0; i < t.by_kind.size() && i < kKindCount; ++i) {
+    if (t.by_kind[i] > 0) labels.push_back(KindLabel(kKinds[i].kind));
   }
+  for (std::size_t i = 0, l = 0; i < t.by_kind.size() && i < kKindCount; ++i) {
+    if (t.by_kind[i] > 0) bars.push_back({labels[l++], t.by_kind[i]});
+  }
+  std::stable_sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.value > b.value; });
   if (bars.empty()) {
     out += "<p>No errors found.</p>\n";
   } else {

@@ -59,8 +59,8 @@ struct HtmlTotals {
     std::string_view label;
     Count count = 0;
   };
-  // The error subtotals in the report's order, rows of 0 included.
-  std::vector<Row> subtotals;
+  // The findings of each kind, indexed by Kind (missing ones count 0).
+  std::vector<Count> by_kind;
   bool fts = false;  // the FTS rules ran
   Count fts_errors = 0, fts_warnings = 0;
 

@@ -32,7 +32,9 @@ HtmlTotals Totals() {
   t.errors = 4;
   t.hosts = 8;
   t.non_dupe_hosts = 1;
-  t.subtotals = {{"Suggest", 0}, {"Unknown", 3}, {"Non Dupe Host", 1}};
+  t.by_kind.assign(kKindCount, 0);
+  t.by_kind[static_cast<std::size_t>(Kind::kUnknownFlag)] = 3;
+  t.by_kind[static_cast<std::size_t>(Kind::kNonDupeHost)] = 1;
   return t;
 }
 
@@ -114,6 +116,10 @@ TEST(HtmlReportTest, FindingsGroupedByZoneThenNetInFileOrder) {
   EXPECT_NE(page.find("<th>Day number</th><td>009</td>"), std::string::npos);
   EXPECT_NE(page.find("<time datetime=\"1995-03-07T09:05:03\">"), std::string::npos);
   EXPECT_NE(page.find("<th>Entries in error</th><td>3 (7.50%)</td>"), std::string::npos);
+  // Errors by kind, the most frequent first.
+  const std::size_t unknown = page.find("<title>unknown flag: 3</title>");
+  ASSERT_NE(unknown, std::string::npos);
+  EXPECT_LT(unknown, page.find("<title>non dupe host: 1</title>"));
   if (!Html5CheckerAvailable()) GTEST_SKIP() << testing::kNoHtml5Checker;
   EXPECT_EQ(Html5Problems(page), "");
 }
@@ -154,7 +160,6 @@ TEST(HtmlReportTest, HostileTextsAreEscapedEverywhere) {
   HtmlTotals t = Totals();
   t.first_line = ";A " + every_byte + script;
   t.counts = true;
-  t.subtotals = {{script, 2}, {quotes, 1}};
   t.valid = {{script, 5}, {every_byte, 3}};
   t.speeds = {{quotes, 9}};
   t.speed_base = 9;
