@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nvet/io/channels.h"
@@ -19,7 +20,12 @@ struct RunIo {
   int break_fd = -1;
   // Plain scans instead of the hashed tables (for checking both agree).
   bool straightforward = false;
+  // Where a nodelist named "-" is read from.
+  int stdin_fd = 0;
 };
+
+// The folder of the installed sample configuration (fixed at build time).
+std::string_view InstalledDataDir();
 
 // Runs nvet with the command-line parameters `args` (without the program
 // name) and answers the exit status.
