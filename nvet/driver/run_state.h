@@ -8,11 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "nvet/core/keyed_hash.h"
 #include "nvet/driver/channels.h"
 #include "nvet/driver/flat_table.h"
 #include "nvet/driver/linereader.h"
@@ -38,14 +37,6 @@ inline std::string_view Cut(std::string_view s, std::size_t n) {
   return s.size() > n ? s.substr(0, n) : s;
 }
 
-// Hash maps keyed by strings that can be searched with a string_view.
-struct StrHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-template <class V>
-using StrMap = std::unordered_map<std::string, V, StrHash, std::equal_to<>>;
-
 // A pair of configuration values (SUGGEST, EXCLUSIVE).
 using Pair = std::pair<std::string, std::string>;
 
@@ -54,6 +45,7 @@ using Pair = std::pair<std::string, std::string>;
 // kept as a count per stored text.
 class NumberTable {
  public:
+  explicit NumberTable(const HashKey& key) : counts_(key) {}
   // Stores `number` (cut to 32) and answers how many stored entries equal it.
   Count Enter(std::string_view number);
   // Takes out the entry that the last Enter stored.
@@ -121,6 +113,7 @@ class BlockList {
 // and swept out now and then, so that the rows stay about as many as the
 // entries still alive.
 struct NonDupeCollection {
+  explicit NonDupeCollection(const HashKey& key) : key_(&key) {}
   struct Row {
     InlineText<ADRWID> adr;
     InlineText<FWID> sysop;
@@ -151,13 +144,19 @@ struct NonDupeCollection {
  private:
   void Sweep();
   PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
+  const HashKey* key_;
 };
 
 // Lookup structures derived from the configuration tables once they are read;
 // each gives exactly the answer of a scan of its table in table order.
 struct ConfigIndex {
-  // VALID: first index of each exact text, and the entries holding '?' or '*'.
-  StrMap<std::size_t> valid_first;
+  explicit ConfigIndex(const HashKey& key)
+      : valid_first(key), valid_upper(key), suggest_first(key), excl_by_first(key), speed_first(key),
+        flag_cache(key), short_multiplier(key.Multiplier()) {}
+
+  // VALID: first index of each exact text, plus 1, and the entries holding
+  // '?' or '*'.
+  FlatTable<std::size_t> valid_first;
   std::vector<std::size_t> valid_patterns;
   // VALID entries by their upper-cased text: where their indices (in table
   // order) stand in valid_upper_list, and how many.
@@ -166,10 +165,12 @@ struct ConfigIndex {
   };
   FlatTable<Span> valid_upper;
   std::vector<std::uint32_t> valid_upper_list;
-  // SUGGEST: first index of each first value.
-  StrMap<std::size_t> suggest_first;
-  // EXCL: every index of each first value, in table order.
-  StrMap<std::vector<std::size_t>> excl_by_first;
+  // SUGGEST: first index of each first value, plus 1.
+  FlatTable<std::size_t> suggest_first;
+  // EXCL: every index of each first value, in table order, as a span of
+  // excl_list.
+  FlatTable<Span> excl_by_first;
+  std::vector<std::uint32_t> excl_list;
   // SPEEDS: first index of each speed, plus 1.
   FlatTable<std::size_t> speed_first;
   std::string last_speed = std::string(1, '\0') + "?";  // never a field's text
@@ -194,6 +195,7 @@ struct ConfigIndex {
     FlagInfo info;
   };
   std::vector<ShortFlag> short_flags = std::vector<ShortFlag>(1024);
+  std::uint64_t short_multiplier;  // odd, drawn from the run's seed
 
   // Whole flag fields (as read, before upper-casing) whose analysis found
   // nothing to report: no empty, blank, user, time, duplicate or exclusive
@@ -211,8 +213,12 @@ struct ConfigIndex {
 };
 
 struct RunState {
-  RunState(ReportChannel& report, ConsoleChannel& console, timer::Clock& clock)
-      : OFIL(report), CON(console), CLOCK(clock) {}
+  RunState(ReportChannel& report, ConsoleChannel& console, timer::Clock& clock, std::uint64_t hash_seed)
+      : HASHKEY(hash_seed), OFIL(report), CON(console), CLOCK(clock), CFGINDEX(HASHKEY), ZONES(HASHKEY),
+        REGIONS(HASHKEY), HOSTS(HASHKEY), HUBS(HASHKEY), NODES(HASHKEY), NODUPE(HASHKEY) {}
+
+  // The keyed hash of every table of the run; its seed is drawn per run.
+  const HashKey HASHKEY;
 
   // The straightforward forms of the tables and searches (plain scans in
   // table order) instead of the hashed and remembered ones; for checking that
