@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_common.h"
-#include "nvet/driver/channels.h"
+#include "nvet/io/channels.h"
 #include "nvet/driver/driver.h"
 #include "timer/timer.h"
 

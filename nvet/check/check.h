@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "nvet/driver/run_state.h"
+#include "nvet/config/run_state.h"
 
 namespace nvet {
 
@@ -44,5 +44,10 @@ void STRIPKNOWN(RunState& r);
 
 // Lists every flag of BADFLAGS, with its suggestion when one exists.
 void TRYSUGGEST(RunState& r);
+
+// Lists what the entry checker found for the entry just read, counts the
+// errors and the entries in error, and takes listed duplicates out of their
+// tables again.
+void WRITEENTRYERRORS(RunState& r);
 
 }  // namespace nvet

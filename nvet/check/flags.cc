@@ -5,7 +5,7 @@
 #include <string>
 
 #include "nvet/check/check.h"
-#include "nvet/report/flagreport.h"
+#include "nvet/check/listing.h"
 #include "pcstring/pcstring.h"
 #include "pcstring/words.h"
 

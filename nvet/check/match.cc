@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "nvet/check/check.h"
-#include "nvet/report/flagreport.h"
+#include "nvet/check/listing.h"
 
 namespace nvet {
 

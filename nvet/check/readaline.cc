@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "nvet/check/check.h"
-#include "nvet/report/flagreport.h"
+#include "nvet/check/listing.h"
 #include "pcstring/pcstring.h"
 #include "pcstring/words.h"
 

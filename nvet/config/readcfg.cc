@@ -6,7 +6,8 @@
 #include <fcntl.h>
 #include <string>
 
-#include "nvet/driver/halt.h"
+#include "nvet/core/halt.h"
+#include "nvet/io/files.h"
 #include "pcstring/pcstring.h"
 
 namespace nvet {

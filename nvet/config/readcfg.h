@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "nvet/driver/run_state.h"
+#include "nvet/config/run_state.h"
 
 namespace nvet {
 

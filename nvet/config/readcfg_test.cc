@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "nvet/config/readcfg.h"
-#include "nvet/driver/channels.h"
-#include "nvet/driver/halt.h"
-#include "nvet/driver/run_state.h"
+#include "nvet/io/channels.h"
+#include "nvet/core/halt.h"
+#include "nvet/config/run_state.h"
 #include "tests/testutil.h"
 #include "timer/timer.h"
 

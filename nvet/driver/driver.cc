@@ -4,29 +4,18 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "asmmisc/cursor.h"
 #include "nvet/check/check.h"
 #include "nvet/config/readcfg.h"
-#include "nvet/driver/halt.h"
-#include "nvet/driver/run_state.h"
+#include "nvet/core/halt.h"
+#include "nvet/io/files.h"
+#include "nvet/config/run_state.h"
 #include "nvet/report/closing.h"
-#include "nvet/report/flagreport.h"
+#include "nvet/check/listing.h"
 #include "pcstring/pcstring.h"
 
 namespace nvet {
-
-bool EXISTFILE(const std::string& name) {
-  if (name.empty()) return false;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  ::close(fd);
-  return ok;
-}
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nvet/driver/channels.h"
+#include "nvet/io/channels.h"
 #include "timer/timer.h"
 
 namespace nvet {

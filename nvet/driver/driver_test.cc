@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "nvet/driver/channels.h"
+#include "nvet/io/channels.h"
 #include "nvet/driver/driver.h"
 #include "tests/testutil.h"
 #include "timer/timer.h"

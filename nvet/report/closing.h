@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "nvet/driver/run_state.h"
+#include "nvet/config/run_state.h"
 
 namespace nvet {
 

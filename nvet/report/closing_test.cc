@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "nvet/driver/channels.h"
-#include "nvet/driver/run_state.h"
+#include "nvet/io/channels.h"
+#include "nvet/config/run_state.h"
 #include "timer/timer.h"
 
 namespace nvet {

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "nvet/driver/run_state.h"
+#include "nvet/config/run_state.h"
 
 namespace nvet {
 
@@ -27,10 +27,5 @@ void ListingLine(RunState& r, std::string_view adr, std::string_view bad, std::s
 
 // One listing line whose two message columns are one fixed literal.
 void ListingLiteral(RunState& r, std::string_view adr, std::string_view literal, std::string_view sysop);
-
-// Lists what the entry checker found for the entry just read, counts the
-// errors and the entries in error, and takes listed duplicates out of their
-// tables again.
-void WRITEENTRYERRORS(RunState& r);
 
 }  // namespace nvet

@@ -1,8 +1,6 @@
 // The orderly stop of a run.
 #pragma once
 
-#include <string>
-
 namespace nvet {
 
 // Thrown to end a run early; the driver catches it, shuts the run down in
@@ -13,9 +11,5 @@ struct Halt {
 };
 
 [[noreturn]] inline void CLEANHALT(int exit_code) { throw Halt{exit_code}; }
-
-// True when `name` is not empty and names a file that can be opened for
-// reading (a directory is not such a file).
-bool EXISTFILE(const std::string& name);
 
 }  // namespace nvet

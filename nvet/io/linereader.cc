@@ -1,4 +1,4 @@
-#include "nvet/driver/linereader.h"
+#include "nvet/io/linereader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "nvet/driver/channels.h"
+#include "nvet/io/channels.h"
 #include "pcstring/words.h"
 
 namespace nvet {

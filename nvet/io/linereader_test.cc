@@ -1,4 +1,4 @@
-#include "nvet/driver/linereader.h"
+#include "nvet/io/linereader.h"
 
 #include <fcntl.h>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "nvet/driver/channels.h"
+#include "nvet/io/channels.h"
 #include "tests/testutil.h"
 
 namespace nvet {

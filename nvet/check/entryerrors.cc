@@ -2,7 +2,7 @@
 #include <string>
 
 #include "nvet/check/check.h"
-#include "nvet/report/flagreport.h"
+#include "nvet/check/listing.h"
 
 namespace nvet {
 namespace {

@@ -1,6 +1,4 @@
-#include "nvet/report/flagreport.h"
-
-#include "nvet/check/check.h"
+#include "nvet/check/listing.h"
 
 namespace nvet {
 namespace {

@@ -1,4 +1,4 @@
-#include "nvet/driver/channels.h"
+#include "nvet/io/channels.h"
 
 #include <cerrno>
 #include <chrono>

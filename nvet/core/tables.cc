@@ -1,0 +1,114 @@
+#include "nvet/core/tables.h"
+
+#include "pcstring/words.h"
+
+namespace nvet {
+
+Count NumberTable::Enter(std::string_view number) {
+  if (straightforward_) {
+    Count equal = 0;
+    for (const std::string& stored : list_) equal += stored == number ? 1 : 0;
+    list_.emplace_back(Cut(number, FWID));
+    return equal;
+  }
+  // A stored text has at most 32 bytes, so a longer number equals none.
+  Count& stored = counts_.FindOrInsert(Cut(number, FWID));
+  const Count equal = number.size() > FWID ? 0 : stored;
+  ++stored;
+  last_ = &stored;  // the table does not change before the entry is listed
+  return equal;
+}
+
+void NumberTable::DropLast() {
+  if (straightforward_) {
+    if (!list_.empty()) list_.pop_back();
+    return;
+  }
+  if (last_ != nullptr) --*last_;
+  last_ = nullptr;
+}
+
+void NumberTable::Reset() {
+  counts_.Clear();
+  last_ = nullptr;
+  list_.clear();
+}
+
+NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, std::uint64_t hash) {
+  const std::size_t mask = by_phone.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    PhoneSlot& slot = by_phone[i];
+    if (slot.hash == 0) return slot;
+    if (slot.hash == hash && pcstring::SameText(rows[slot.key_row].phone.view(), phone)) return slot;
+  }
+}
+
+void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone) {
+  Row row{InlineText<ADRWID>(adr), InlineText<FWID>(sysop), InlineText<FWID>(phone), true, 0};
+  const auto index = static_cast<std::uint32_t>(rows.size());
+  rows.push_back(row);
+  ++alive;
+  if (straightforward) return;
+  const std::string_view stored = rows[index].phone.view();
+  const std::uint64_t hash = key_->Text(stored);
+  PhoneSlot* slot = &SlotOf(stored, hash);
+  if (slot->hash == 0) {
+    if ((phones + 1) * 2 > by_phone.size()) {
+      // Grow: every phone into a table twice the size.
+      std::vector<PhoneSlot> old(by_phone.size() * 2);
+      old.swap(by_phone);
+      for (const PhoneSlot& p : old) {
+        if (p.hash != 0) SlotOf(rows[p.key_row].phone.view(), p.hash) = p;
+      }
+      slot = &SlotOf(stored, hash);
+    }
+    *slot = PhoneSlot{hash, index, 0};
+    ++phones;
+  }
+  rows[index].next_same_phone = slot->last;
+  slot->last = index + 1;
+}
+
+void NonDupeCollection::StrikePhone(std::string_view phone) {
+  if (alive == 0) return;
+  if (straightforward) {
+    const std::size_t before = rows.size();
+    rows.KeepIf([phone](const Row& row) { return row.phone.view() != phone; });
+    alive -= static_cast<Count>(before - rows.size());
+    return;
+  }
+  if (phone.size() > FWID) return;
+  PhoneSlot& slot = SlotOf(phone, key_->Text(phone));
+  if (slot.hash == 0 || slot.last == 0) return;
+  for (std::uint32_t i = slot.last; i != 0; i = rows[i - 1].next_same_phone) {
+    Row& row = rows[i - 1];
+    if (row.alive) {
+      row.alive = false;
+      --alive;
+    }
+  }
+  slot.last = 0;
+  const std::size_t dead = rows.size() - static_cast<std::size_t>(alive);
+  if (dead >= 4096 && 2 * dead > static_cast<std::size_t>(alive)) Sweep();
+}
+
+void NonDupeCollection::Sweep() {
+  rows.KeepIf([](const Row& row) { return row.alive; });
+  std::size_t size = 64;
+  while (size < 2 * rows.size()) size *= 2;
+  by_phone.assign(size, PhoneSlot{});
+  phones = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string_view phone = rows[i].phone.view();
+    const std::uint64_t hash = key_->Text(phone);
+    PhoneSlot& slot = SlotOf(phone, hash);
+    if (slot.hash == 0) {
+      slot = PhoneSlot{hash, static_cast<std::uint32_t>(i), 0};
+      ++phones;
+    }
+    rows[i].next_same_phone = slot.last;
+    slot.last = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+}  // namespace nvet

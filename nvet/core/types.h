@@ -1,0 +1,43 @@
+// The basic types and widths shared by every part of a run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace nvet {
+
+using Count = std::int64_t;  // every counter and total of a run; never wraps
+
+inline constexpr std::string_view VERSION = "2.7";
+inline constexpr std::string_view CREDIT = " - FidoNet nodelist checker";
+inline constexpr std::size_t kMaxString = 255;  // a general string
+inline constexpr std::size_t MAXULENGTH = 32;
+inline constexpr std::size_t FWID = 32;
+inline constexpr std::size_t ADRWID = 18;
+inline constexpr std::size_t ERRWID = 16;
+inline constexpr std::size_t MSGWID = 15;
+inline constexpr char FS = ',';
+
+// The first `n` bytes of `s`: how a value is stored in a table of strings of
+// at most `n` characters.
+inline std::string_view Cut(std::string_view s, std::size_t n) {
+  return s.size() > n ? s.substr(0, n) : s;
+}
+
+// Hash maps keyed by strings that can be searched with a string_view.
+struct StrHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using StrMap = std::unordered_map<std::string, V, StrHash, std::equal_to<>>;
+
+// A pair of configuration values (SUGGEST, EXCLUSIVE).
+using Pair = std::pair<std::string, std::string>;
+
+}  // namespace nvet
