@@ -79,6 +79,20 @@ TEST_P(GoldenTest, StraightforwardTablesGiveTheSameRun) {
   EXPECT_EQ(fast.console, plain.console);
 }
 
+// The seed of the keyed hash orders the slots of the tables, nothing else:
+// two runs with different seeds give the same bytes.
+TEST_P(GoldenTest, OtherSeedsGiveTheSameRun) {
+  const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  const RunResult one = RunInProcess(ArgsOf(dir), false, /*hash_seed=*/1);
+  const RunResult other = RunInProcess(ArgsOf(dir), false, /*hash_seed=*/0x5EEDF00DCAFEull);
+  fs::current_path(back);
+  EXPECT_EQ(one.status, other.status);
+  EXPECT_EQ(one.report, other.report);
+  EXPECT_EQ(one.console, other.console);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;

@@ -37,7 +37,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward) {
+RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward, std::uint64_t hash_seed) {
   StringSink report, console;
   timer::ClockReading start{1995, 3, 7, 9, 5, 3, 0};
   timer::ClockReading stop = start;
@@ -45,6 +45,7 @@ RunResult RunInProcess(const std::vector<std::string>& args, bool straightforwar
   stop.hundredths = 27;
   timer::ScriptedClock clock({start, start, stop});
   RunIo io{report, console, clock, -1, straightforward};
+  if (hash_seed != 0) io.hash_seed = hash_seed;
   RunResult r;
   r.status = RunNvet(args, io);
   r.report = std::move(report.text);

@@ -239,7 +239,7 @@ void AnalyseFlags(RunState& r) {
   std::uint64_t hash = 0;
   if (remember) {
     ForgetFlagsIfMany(r);
-    hash = HashText(r.FLAGFIELD);
+    hash = r.HASHKEY.Text(r.FLAGFIELD);
     if (TakePlainField(r, hash)) return;
   }
   r.FLAGSTR.assign(r.FLAGFIELD);

@@ -31,8 +31,8 @@ void AddPatternMatches(std::string_view entry, std::string_view flag, std::size_
 // the first exact entry can add to the list.
 void CollectMatches(const RunState& r, std::string_view flag, std::vector<std::uint32_t>& out) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-  const auto exact = r.CFGINDEX.valid_first.find(flag);
-  const std::size_t stop = exact == r.CFGINDEX.valid_first.end() ? kNone : exact->second;
+  const std::size_t* exact = r.CFGINDEX.valid_first.Find(flag);
+  const std::size_t stop = exact == nullptr ? kNone : *exact - 1;
   for (const std::size_t v : r.CFGINDEX.valid_patterns) {
     if (v >= stop) break;
     const std::string_view entry = r.VALID[v];
@@ -69,8 +69,8 @@ ConfigIndex::FlagInfo WorkOutFlag(RunState& r, std::string_view flag) {
     for (std::size_t j = 0; j < r.EXCL.size(); ++j) {
       if (r.EXCL[j].first == flag) ix.flag_lists.push_back(static_cast<std::uint32_t>(j));
     }
-  } else if (const auto excl = ix.excl_by_first.find(flag); excl != ix.excl_by_first.end()) {
-    for (const std::size_t j : excl->second) ix.flag_lists.push_back(static_cast<std::uint32_t>(j));
+  } else if (const ConfigIndex::Span* excl = ix.excl_by_first.Find(flag)) {
+    for (std::uint32_t k = 0; k < excl->count; ++k) ix.flag_lists.push_back(ix.excl_list[excl->at + k]);
   }
   info.excl_len = static_cast<std::uint32_t>(ix.flag_lists.size()) - info.excl_at;
   return info;
@@ -87,7 +87,7 @@ ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag) {
     for (std::size_t k = 0; k < flag.size(); ++k) {
       word |= std::uint64_t{static_cast<unsigned char>(flag[k])} << (8 * k);
     }
-    front = &ix.short_flags[((word ^ flag.size()) * 0x9E3779B97F4A7C15ull) >> 54];
+    front = &ix.short_flags[((word ^ flag.size()) * ix.short_multiplier) >> 54];
     if (front->word == word && front->len == flag.size()) return front->info;
   }
   ConfigIndex::FlagInfo& info = ix.flag_cache.FindOrInsert(flag);
@@ -150,8 +150,8 @@ void TRYSUGGEST(RunState& r) {
           break;
         }
       }
-    } else if (const auto it = r.CFGINDEX.suggest_first.find(f); it != r.CFGINDEX.suggest_first.end()) {
-      suggestion = &r.SUGGEST[it->second];
+    } else if (const std::size_t* first = r.CFGINDEX.suggest_first.Find(f)) {
+      suggestion = &r.SUGGEST[*first - 1];
     }
     SETADR(r);
     if (suggestion != nullptr) {

@@ -85,29 +85,59 @@ void TidyConfig(RunState& r) {
 
 void IndexConfig(RunState& r) {
   ConfigIndex& ix = r.CFGINDEX;
-  ix = ConfigIndex{};
+  ix = ConfigIndex(r.HASHKEY);
   for (std::size_t i = 0; i < r.VALID.size(); ++i) {
     const std::string& v = r.VALID[i];
-    ix.valid_first.try_emplace(v, i);
+    std::size_t& first = ix.valid_first.FindOrInsert(v);
+    if (first == 0) first = i + 1;
     if (v.find_first_of("?*") != std::string::npos) ix.valid_patterns.push_back(i);
   }
-  // Grouped by upper-cased text, each group in table order.
-  StrMap<std::vector<std::uint32_t>> groups;
-  std::vector<std::string> order;
+  // Grouped by upper-cased text, each group in table order: the groups are
+  // chained through `next` (index + 1) from their first entry.
+  struct Group {
+    std::uint32_t first = 0, last = 0, count = 0;  // index + 1
+  };
+  FlatTable<Group> groups(r.HASHKEY);
+  std::vector<std::uint32_t> next(r.VALID.size(), 0);
+  std::vector<std::uint32_t> order;
   for (std::size_t i = 0; i < r.VALID.size(); ++i) {
-    const std::string upper = pcstring::UPSTR(r.VALID[i]);
-    auto [it, added] = groups.try_emplace(upper);
-    if (added) order.push_back(upper);
-    it->second.push_back(static_cast<std::uint32_t>(i));
+    const auto v = static_cast<std::uint32_t>(i);
+    Group& g = groups.FindOrInsert(pcstring::UPSTR(r.VALID[i]));
+    if (g.count == 0) {
+      g.first = v + 1;
+      order.push_back(v);
+    } else {
+      next[g.last - 1] = v + 1;
+    }
+    g.last = v + 1;
+    ++g.count;
   }
-  for (const std::string& upper : order) {
-    const std::vector<std::uint32_t>& group = groups[upper];
-    ix.valid_upper.FindOrInsert(upper) = ConfigIndex::Span{static_cast<std::uint32_t>(ix.valid_upper_list.size()),
-                                                          static_cast<std::uint32_t>(group.size())};
-    ix.valid_upper_list.insert(ix.valid_upper_list.end(), group.begin(), group.end());
+  for (const std::uint32_t head : order) {
+    const std::string upper = pcstring::UPSTR(r.VALID[head]);
+    const Group& g = *groups.Find(upper);
+    ix.valid_upper.FindOrInsert(upper) =
+        ConfigIndex::Span{static_cast<std::uint32_t>(ix.valid_upper_list.size()), g.count};
+    for (std::uint32_t v = g.first; v != 0; v = next[v - 1]) ix.valid_upper_list.push_back(v - 1);
   }
-  for (std::size_t i = 0; i < r.SUGGEST.size(); ++i) ix.suggest_first.try_emplace(r.SUGGEST[i].first, i);
-  for (std::size_t i = 0; i < r.EXCL.size(); ++i) ix.excl_by_first[r.EXCL[i].first].push_back(i);
+  for (std::size_t i = 0; i < r.SUGGEST.size(); ++i) {
+    std::size_t& first = ix.suggest_first.FindOrInsert(r.SUGGEST[i].first);
+    if (first == 0) first = i + 1;
+  }
+  // Every index of each first value, in table order: the indices sorted by
+  // first value (stable), one span per run of equal first values.
+  std::vector<std::uint32_t> by_first(r.EXCL.size());
+  for (std::size_t i = 0; i < by_first.size(); ++i) by_first[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(by_first.begin(), by_first.end(),
+                   [&r](std::uint32_t a, std::uint32_t b) { return r.EXCL[a].first < r.EXCL[b].first; });
+  for (std::size_t k = 0; k < by_first.size();) {
+    const std::string& first = r.EXCL[by_first[k]].first;
+    std::size_t end = k + 1;
+    while (end < by_first.size() && r.EXCL[by_first[end]].first == first) ++end;
+    ix.excl_by_first.FindOrInsert(first) =
+        ConfigIndex::Span{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(end - k)};
+    k = end;
+  }
+  ix.excl_list = std::move(by_first);
   for (std::size_t i = 0; i < r.SPEEDS.size(); ++i) {
     std::size_t& first = ix.speed_first.FindOrInsert(r.SPEEDS[i]);
     if (first == 0) first = i + 1;

@@ -8,12 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "nvet/core/flat_table.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/core/tables.h"
 #include "nvet/core/types.h"
 #include "nvet/io/channels.h"
@@ -25,8 +24,13 @@ namespace nvet {
 // Lookup structures derived from the configuration tables once they are read;
 // each gives exactly the answer of a scan of its table in table order.
 struct ConfigIndex {
-  // VALID: first index of each exact text, and the entries holding '?' or '*'.
-  StrMap<std::size_t> valid_first;
+  explicit ConfigIndex(const HashKey& key)
+      : valid_first(key), valid_upper(key), suggest_first(key), excl_by_first(key), speed_first(key),
+        flag_cache(key), short_multiplier(key.Multiplier()) {}
+
+  // VALID: first index of each exact text, plus 1, and the entries holding
+  // '?' or '*'.
+  FlatTable<std::size_t> valid_first;
   std::vector<std::size_t> valid_patterns;
   // VALID entries by their upper-cased text: where their indices (in table
   // order) stand in valid_upper_list, and how many.
@@ -35,10 +39,12 @@ struct ConfigIndex {
   };
   FlatTable<Span> valid_upper;
   std::vector<std::uint32_t> valid_upper_list;
-  // SUGGEST: first index of each first value.
-  StrMap<std::size_t> suggest_first;
-  // EXCL: every index of each first value, in table order.
-  StrMap<std::vector<std::size_t>> excl_by_first;
+  // SUGGEST: first index of each first value, plus 1.
+  FlatTable<std::size_t> suggest_first;
+  // EXCL: every index of each first value, in table order, as a span of
+  // excl_list.
+  FlatTable<Span> excl_by_first;
+  std::vector<std::uint32_t> excl_list;
   // SPEEDS: first index of each speed, plus 1.
   FlatTable<std::size_t> speed_first;
   std::string last_speed = std::string(1, '\0') + "?";  // never a field's text
@@ -63,6 +69,7 @@ struct ConfigIndex {
     FlagInfo info;
   };
   std::vector<ShortFlag> short_flags = std::vector<ShortFlag>(1024);
+  std::uint64_t short_multiplier;  // odd, drawn from the run's seed
 
   // Whole flag fields (as read, before upper-casing) whose analysis found
   // nothing to report: no empty, blank, user, time, duplicate or exclusive
@@ -80,8 +87,12 @@ struct ConfigIndex {
 };
 
 struct RunState {
-  RunState(ReportChannel& report, ConsoleChannel& console, timer::Clock& clock)
-      : OFIL(report), CON(console), CLOCK(clock) {}
+  RunState(ReportChannel& report, ConsoleChannel& console, timer::Clock& clock, std::uint64_t hash_seed)
+      : HASHKEY(hash_seed), OFIL(report), CON(console), CLOCK(clock), CFGINDEX(HASHKEY), ZONES(HASHKEY),
+        REGIONS(HASHKEY), HOSTS(HASHKEY), HUBS(HASHKEY), NODES(HASHKEY), NODUPE(HASHKEY) {}
+
+  // The keyed hash of every table of the run; its seed is drawn per run.
+  const HashKey HASHKEY;
 
   // The straightforward forms of the tables and searches (plain scans in
   // table order) instead of the hashed and remembered ones; for checking that

@@ -177,7 +177,7 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    auto r = std::make_unique<RunState>(report, console, io.clock);
+    auto r = std::make_unique<RunState>(report, console, io.clock, io.hash_seed ? *io.hash_seed : DrawHashSeed());
     if (io.straightforward) {
       r->STRAIGHTFORWARD = true;
       for (NumberTable* t : {&r->ZONES, &r->REGIONS, &r->HOSTS, &r->HUBS, &r->NODES}) t->MakeStraightforward();

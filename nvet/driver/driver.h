@@ -2,6 +2,8 @@
 // shutdown. The program's main() and the tests both go through RunNvet.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ struct RunIo {
   int break_fd = -1;
   // Plain scans instead of the hashed tables (for checking both agree).
   bool straightforward = false;
+  // The seed of the run's keyed hash; drawn from the system's random source
+  // when not given. No output depends on it.
+  std::optional<std::uint64_t> hash_seed = std::nullopt;
 };
 
 // Runs nvet with the command-line parameters `args` (without the program
