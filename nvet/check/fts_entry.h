@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "nvet/check/fts_flags.h"
-#include "nvet/check/fts_list.h"
+#include "nvet/core/fts_list.h"
 #include "nvet/check/fts_tables.h"
 
 namespace nvet::fts {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "nvet/check/fts_list.h"
+#include "nvet/core/fts_list.h"
 
 namespace nvet::fts {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "nvet/check/fts_list.h"
+#include "nvet/core/fts_list.h"
 #include "nvet/core/types.h"
 #include "nvet/io/linereader.h"
 #include "nvet/io/nodelist_crc.h"

@@ -14,6 +14,38 @@
 
 namespace nvet {
 
+// How the text report names each kind of the standards' rules in its 'bad'
+// column (at most 16 characters).
+constexpr std::string_view FtsMessage(Kind k) {
+  switch (k) {
+    case Kind::kCrcMismatch: return "crc mismatch";
+    case Kind::kNoCrc: return "no crc";
+    case Kind::kDayMismatch: return "day mismatch";
+    case Kind::kEndOfFile: return "end of file";
+    case Kind::kLineEnds: return "line ends";
+    case Kind::kLongLine: return "long line";
+    case Kind::kBadNumber: return "bad number";
+    case Kind::kBadKeyword: return "bad keyword";
+    case Kind::kBadSysop: return "bad sysop";
+    case Kind::kBadChar: return "bad char";
+    case Kind::kBadPhone: return "bad phone";
+    case Kind::kIpPhone: return "ip phone";
+    case Kind::kSpeed300: return "speed not 300";
+    case Kind::kIpAddress: return "bad ip address";
+    case Kind::kIpPort: return "bad ip port";
+    case Kind::kDefaultPort: return "default port";
+    case Kind::kNoAddress: return "no ip address";
+    case Kind::kTimeFlag: return "bad time flag";
+    case Kind::kCmTime: return "cm with time";
+    case Kind::kImpliedFlag: return "implied flag";
+    case Kind::kIncompatible: return "incompatible";
+    case Kind::kGluedU: return "glued 'U'";
+    case Kind::kUserFlagLength: return "long user flag";
+    case Kind::kCoordinatorFlag: return "coordinator flag";
+    default: return KindName(k);
+  }
+}
+
 struct FtsFinding {
   Kind kind = Kind::kCrcMismatch;
   std::string detail;  // the flag or field as written, or a short text
