@@ -68,13 +68,15 @@ std::string Quote(const std::string& s) {
 }  // namespace
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& dir, const std::string& stdout_target) {
+                     const std::string& dir, const std::string& stdout_target,
+                     const std::string& stdin_source) {
   TempDir out;
   std::string cmd = "cd " + Quote(dir) + " && " + Quote(program);
   for (const std::string& a : args) cmd += " " + Quote(a);
   const std::string report_path = out.path() + "/report";
   cmd += " >" + (stdout_target.empty() ? Quote(report_path) : stdout_target);
   cmd += " 2>" + Quote(out.path() + "/console");
+  cmd += " <" + Quote(stdin_source.empty() ? std::string("/dev/null") : stdin_source);
   const int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -39,9 +39,11 @@ RunResult RunInProcess(const std::vector<std::string>& args, bool straightforwar
 
 // Runs a program with `args` in `dir`, standard output and error captured.
 // `stdout_target`, when not empty, is a shell redirection target for standard
-// output instead (e.g. "/dev/full").
+// output instead (e.g. "/dev/full"); `stdin_source`, when not empty, is the
+// file standard input is read from (else /dev/null).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& dir, const std::string& stdout_target = "");
+                     const std::string& dir, const std::string& stdout_target = "",
+                     const std::string& stdin_source = "");
 
 // The built programs.
 std::string NvetBinary();
