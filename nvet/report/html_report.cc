@@ -294,12 +294,17 @@ HtmlReport::Net& HtmlReport::GroupOf(std::string_view address) {
   return zg.nets[n->second];
 }
 
+void HtmlReport::Counted(const Finding& f) {
+  ++by_kind_[static_cast<std::size_t>(f.kind)];
+  if (IsFtsKind(f.kind)) ++fts_by_level_[static_cast<std::size_t>(f.level)];
+}
+
 void HtmlReport::EntryFindings(std::span<const Finding> findings) {
   for (const Finding& f : findings) {
     Net& net = GroupOf(f.address);
     ++net.count;
     ++listed_;
-    ++by_kind_[static_cast<std::size_t>(f.kind)];
+    Counted(f);
     FindingRow(net.rows, f);
   }
 }
@@ -307,14 +312,14 @@ void HtmlReport::EntryFindings(std::span<const Finding> findings) {
 void HtmlReport::FileFindings(std::span<const Finding> findings) {
   for (const Finding& f : findings) {
     ++file_count_;
-    ++by_kind_[static_cast<std::size_t>(f.kind)];
+    Counted(f);
     FindingRow(file_rows_, f);
   }
 }
 
 void HtmlReport::NonDupeHost(const Finding& h) {
   ++host_count_;
-  ++by_kind_[static_cast<std::size_t>(h.kind)];
+  Counted(h);
   host_rows_ += "<tr data-k=\"";
   host_rows_ += KindName(h.kind);
   host_rows_ += "\"><td class=\"num\">";
@@ -365,8 +370,8 @@ void HtmlReport::AppendSummary(std::string& out, const HtmlTotals& t) const {
   AppendFact(out, "Non-dupe hosts",
              std::to_string(t.non_dupe_hosts) + " of " + std::to_string(t.hosts) + " coordinator entries");
   if (t.fts) {
-    AppendFact(out, "FTS errors", std::to_string(t.fts_errors));
-    AppendFact(out, "FTS warnings", std::to_string(t.fts_warnings));
+    AppendFact(out, "FTS errors", std::to_string(fts_by_level_[static_cast<std::size_t>(Level::kError)]));
+    AppendFact(out, "FTS warnings", std::to_string(fts_by_level_[static_cast<std::size_t>(Level::kWarning)]));
   }
   out += "</table>\n<h3>Errors by kind</h3>\n";
   // The kinds found, the most frequent first.

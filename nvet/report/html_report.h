@@ -7,7 +7,8 @@
 //   - a header: nodelist, its date and day number from its first line,
 //     configuration, switches, the run's date;
 //   - a summary: entries, entries in error and their share, errors by kind
-//     as a bar chart, FTS errors and warnings when those rules ran;
+//     as a bar chart, the errors and warnings of the standards' rules when
+//     they ran;
 //   - the findings grouped by zone and then by net (a region's own entries
 //     are the net of the region's number), groups in the order they first
 //     appear in the file and findings in file order, each group a closed
@@ -61,8 +62,7 @@ struct HtmlTotals {
   };
   // The findings of each kind, indexed by Kind (missing ones count 0).
   std::vector<Count> by_kind;
-  bool fts = false;  // the FTS rules ran
-  Count fts_errors = 0, fts_warnings = 0;
+  bool fts = false;  // the rules of the standards ran (--fts)
 
   // The count reports (-k).
   bool counts = false;
@@ -101,6 +101,7 @@ class HtmlReport {
     std::unordered_map<std::string, std::size_t> net_index;
   };
   Net& GroupOf(std::string_view address);
+  void Counted(const Finding& f);
   void AppendHeader(std::string& out, const HtmlTotals& totals) const;
   void AppendSummary(std::string& out, const HtmlTotals& totals) const;
   void AppendFindings(std::string& out) const;
@@ -114,6 +115,7 @@ class HtmlReport {
   std::string file_rows_, host_rows_;
   Count file_count_ = 0, host_count_ = 0;
   std::vector<Count> by_kind_ = std::vector<Count>(kKindCount);
+  Count fts_by_level_[2] = {};  // findings of the standards' rules per Level
 };
 
 }  // namespace nvet

@@ -90,7 +90,16 @@ TEST(HtmlReportTest, FindingsGroupedByZoneThenNetInFileOrder) {
   Finding host = Make(Kind::kNonDupeHost, 40, "2:250/1", "Hub_Sysop");
   host.phone = "1-555-1212";
   html.NonDupeHost(host);
-  const std::string page = html.Page(Totals());
+  // Findings of the standards' rules: a warning in an entry, an error about
+  // the file.
+  const Finding warning = Make(Kind::kLongLine, 31, "2:250/2", "Long_Liner");
+  html.EntryFindings({&warning, 1});
+  Finding crc = Make(Kind::kCrcMismatch, 1, "", "");
+  crc.detail = "04579 given, 12345 computed";
+  html.FileFindings({&crc, 1});
+  HtmlTotals totals = Totals();
+  totals.fts = true;
+  const std::string page = html.Page(totals);
 
   EXPECT_EQ(Groups(page), (std::vector<std::string>{
                               "zone Before the first zone (1",
@@ -98,13 +107,20 @@ TEST(HtmlReportTest, FindingsGroupedByZoneThenNetInFileOrder) {
                               "zone Zone 1 (4",
                               "net Net 1:100 (3",
                               "net Net 1:200 (1",
-                              "zone Zone 2 (2",
+                              "zone Zone 2 (3",
                               "net Net 2:2 (1",
-                              "net Net 2:250 (1",
+                              "net Net 2:250 (2",
                           }));
-  EXPECT_EQ(LinesOfRows(page), (std::vector<std::string>{
-                                   "3 bad-speed", "10 unknown-flag", "10 suggest", "25 isolated-hub",
-                                   "12 dupe-node", "20 empty-flag", "30 node-zero", "40 non-dupe-host"}));
+  EXPECT_EQ(LinesOfRows(page), (std::vector<std::string>{"3 bad-speed", "10 unknown-flag", "10 suggest",
+                                                         "25 isolated-hub", "12 dupe-node", "20 empty-flag",
+                                                         "30 node-zero", "31 long-line", "40 non-dupe-host",
+                                                         "1 crc-mismatch"}));
+  EXPECT_NE(page.find("<tr data-k=\"long-line\" class=\"warn\"><td class=\"num\">31</td><td>2:250/2</td>"
+                      "<td>long line (warning)</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<th>FTS errors</th><td>1</td></tr>\n<tr><th>FTS warnings</th><td>1</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<h2>Findings about the file (1)</h2>"), std::string::npos);
   EXPECT_EQ(page.find("<details open"), std::string::npos);
   // Sysops with blanks, the filter offers each kind found once with its count.
   EXPECT_NE(page.find("<td>Joe Sysop</td>"), std::string::npos);
