@@ -57,6 +57,7 @@ class FlatTable {
     const std::size_t i = Probe(k, k.Hash());
     return slots_[i].gen == gen_ ? &slots_[i].value : nullptr;
   }
+  const V* Find(std::string_view key) const { return const_cast<FlatTable*>(this)->Find(key); }
 
   // The value under `key`, inserted as V{} when missing. `key` must not be
   // longer than 32 bytes.

@@ -5,25 +5,29 @@
 #include <fcntl.h>
 #include <new>
 
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "asmmisc/cursor.h"
-#include "nvet/check/check.h"
+#include "nvet/check/checker.h"
+#include "nvet/config/config_index.h"
 #include "nvet/config/readcfg.h"
 #include "nvet/core/halt.h"
+#include "nvet/core/options.h"
+#include "nvet/core/totals.h"
 #include "nvet/io/files.h"
-#include "nvet/config/run_state.h"
+#include "nvet/io/linereader.h"
 #include "nvet/report/closing.h"
-#include "nvet/check/listing.h"
+#include "nvet/report/text_report.h"
 #include "pcstring/pcstring.h"
 
 namespace nvet {
 
 namespace {
 
-constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-void HELP(RunState& r) {
-  TextOut& o = r.OFIL;
+void HELP(TextOut& o) {
   o.EndLine();
   o.Put(" nvet v");
   o.Put(VERSION);
@@ -44,125 +48,179 @@ void HELP(RunState& r) {
   o.Line(" See sample nvet.cfg for config explanation.");
 }
 
-void Setting(RunState& r, std::string_view label, bool on) {
-  const std::string line = std::string(label) + (on ? "on" : "off");
-  r.CON.Line(line);
-  r.CON.Flush();
-  r.OFIL.Line(line);
-}
+// The channels and sinks of a run.
+struct Output {
+  ReportChannel& report;
+  ConsoleChannel& console;
+  std::unique_ptr<TextReport> text;  // null when JSON takes its place
+  std::vector<FindingSink*> sinks;
+};
 
-void ReadCommandLine(RunState& r, const std::vector<std::string>& args) {
+void ReadCommandLine(Options& o, Output& out, const std::vector<std::string>& args) {
   if (args.empty()) {
-    HELP(r);
+    HELP(out.report);
     CLEANHALT(0);
   }
-  r.PARAMS.clear();
+  std::vector<std::string> params;
   for (const std::string& a : args) {
     const std::string_view p = pcstring::TRIM(a);
-    if (!p.empty()) r.PARAMS.emplace_back(p);
+    if (!p.empty()) params.emplace_back(p);
   }
-  for (const std::string& p : r.PARAMS) {
+  for (const std::string& p : params) {
     if (p.find('?') != std::string::npos || p == "--help") {
-      HELP(r);
+      HELP(out.report);
       CLEANHALT(0);
     }
   }
-  for (const std::string& p : r.PARAMS) {
+  for (const std::string& p : params) {
     const std::string u = pcstring::UPSTR(p);
-    if (u == "-A") r.CHECKASCII = true;
-    if (u == "-P") r.CHECKPHONE = true;
-    if (u == "-H") r.NEEDALLDUPE = true;
-    if (u == "-K") r.KEEPCOUNT = true;
-    if (u == "-S") r.CASESENSITIVE = true;
-    if (p[0] != '-') r.NDLNAME = p;
+    if (u == "-A") o.CHECKASCII = true;
+    if (u == "-P") o.CHECKPHONE = true;
+    if (u == "-H") o.NEEDALLDUPE = true;
+    if (u == "-K") o.KEEPCOUNT = true;
+    if (u == "-S") o.CASESENSITIVE = true;
+    if (p[0] != '-') o.NDLNAME = p;
   }
   std::string cfg;
-  for (const std::string& p : r.PARAMS) {
+  for (const std::string& p : params) {
     if (p.size() >= 2 && p[0] == '-' && (p[1] == 'c' || p[1] == 'C')) cfg = p.substr(2);
   }
-  r.CFGNAME = cfg.empty() ? "nvet.cfg" : cfg;
+  o.CFGNAME = cfg.empty() ? "nvet.cfg" : cfg;
 }
 
-void StartUp(RunState& r, const std::vector<std::string>& args) {
-  ReadCommandLine(r, args);
-  if (!EXISTFILE(r.NDLNAME)) {
-    r.OFIL.Put(" nvet v");
-    r.OFIL.Put(VERSION);
-    r.OFIL.Put(" error - nodelist '");
-    r.OFIL.Put(r.NDLNAME);
-    r.OFIL.Line("' not found");
+void Setting(Output& out, std::string_view label, bool on) {
+  out.console.Put(label);
+  out.console.Line(on ? "on" : "off");
+  out.console.Flush();
+  if (out.text) out.text->Setting(label, on);
+}
+
+std::unique_ptr<LineReader> OpenNodelist(const Options& o, Output& out) {
+  if (!EXISTFILE(o.NDLNAME)) {
+    out.report.Put(" nvet v");
+    out.report.Put(VERSION);
+    out.report.Put(" error - nodelist '");
+    out.report.Put(o.NDLNAME);
+    out.report.Line("' not found");
     CLEANHALT(1);
   }
-  r.CON.Put(" nvet version     : ");
-  r.CON.Line(VERSION);
-  r.CON.Put(" using nodelist   : ");
-  r.CON.Line(r.NDLNAME);
-  r.CON.Flush();
-  const int fd = ::open(r.NDLNAME.c_str(), O_RDONLY | O_CLOEXEC);
+  out.console.Put(" nvet version     : ");
+  out.console.Line(VERSION);
+  out.console.Put(" using nodelist   : ");
+  out.console.Line(o.NDLNAME);
+  out.console.Flush();
+  const int fd = ::open(o.NDLNAME.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    throw IoError{" error - cannot open nodelist '" + r.NDLNAME + "': " + std::strerror(errno)};
+    throw IoError{" error - cannot open nodelist '" + o.NDLNAME + "': " + std::strerror(errno)};
   }
-  r.NDLFIL = std::make_unique<LineReader>(fd, "nodelist '" + r.NDLNAME + "'");
-  if (r.NDLFIL->LooksLikeUnixLineEnds()) r.NDLFIL->SetLineEnds(LineReader::LineEnds::kAny);
-  r.NDLFIL->SetBeforeRead([&r] { r.CON.Flush(); });
-
-  r.CON.Put(" using config     : ");
-  r.CON.Line(r.CFGNAME);
-  r.CON.Flush();
-  READCFG(r);
-  r.ISDNCOUNT = 0;
-  r.LINECOUNT = 0;
-
-  r.RUNDATE = r.CLOCK.Now();
-  const timer::ClockReading& d = r.RUNDATE;
-  const int month = d.month >= 1 && d.month <= 12 ? d.month : 1;
-  r.OFIL.EndLine();
-  r.OFIL.Put(" nvet v");
-  r.OFIL.Put(VERSION);
-  r.OFIL.Put(' ');
-  r.OFIL.Put(kMonths[month - 1]);
-  r.OFIL.Put(' ');
-  r.OFIL.Put(std::to_string(d.day));
-  r.OFIL.Put(", ");
-  r.OFIL.Put(std::to_string(d.year));
-  r.OFIL.Put(' ');
-  r.OFIL.Put(std::to_string(d.hour));
-  r.OFIL.Put(':');
-  r.OFIL.Put(pcstring::LEFTPADCH(std::to_string(d.minute), '0', 2));
-  r.OFIL.Put('.');
-  r.OFIL.Put(pcstring::LEFTPADCH(std::to_string(d.second), '0', 2));
-  r.OFIL.Line(CREDIT);
-  r.OFIL.EndLine();
-  r.OFIL.Put(" using nodelist   : ");
-  r.OFIL.Line(r.NDLNAME);
-  r.OFIL.Put(" using config     : ");
-  r.OFIL.Line(r.CFGNAME);
-
-  Setting(r, " ascii check      : ", r.CHECKASCII);
-  Setting(r, " phone check      : ", r.CHECKPHONE);
-  Setting(r, " full host check  : ", r.NEEDALLDUPE);
-  Setting(r, " count report     : ", r.KEEPCOUNT);
-  Setting(r, " case sensitivity : ", r.CASESENSITIVE);
-  r.CON.Put(" reading line #   : ");
-  r.CON.Flush();
+  auto in = std::make_unique<LineReader>(fd, "nodelist '" + o.NDLNAME + "'");
+  if (in->LooksLikeUnixLineEnds()) in->SetLineEnds(LineReader::LineEnds::kAny);
+  ConsoleChannel& console = out.console;
+  in->SetBeforeRead([&console] { console.Flush(); });
+  return in;
 }
 
-void MainLoop(RunState& r) {
-  r.SHORTEST.reserve(256);
-  r.LONGEST.reserve(256);
-  r.FLAGSTR.reserve(256);
-  while (!r.NDLFIL->AtEnd()) {
-    ResetEntry(r);
-    READALINE(r);
-    WRITEENTRYERRORS(r);
+void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables) {
+  out.console.Put(" using config     : ");
+  out.console.Line(o.CFGNAME);
+  out.console.Flush();
+  const ConfigError error = READCFG(o.CFGNAME, o.CASESENSITIVE, tables);
+  switch (error.what) {
+    case ConfigError::What::kNone:
+      return;
+    case ConfigError::What::kNotFound:
+      out.console.Put(" error - config file '");
+      out.console.Put(o.CFGNAME);
+      out.console.Line("' not found");
+      break;
+    case ConfigError::What::kBadLine:
+      out.console.Put(" error in ");
+      out.console.Put(o.CFGNAME);
+      out.console.Put(" line ");
+      out.console.Put(std::to_string(error.line));
+      out.console.EndLine();
+      break;
+    case ConfigError::What::kReadFailed:
+      out.console.Line(error.message);
+      break;
   }
-  r.CON.Flush();
-  r.NDLFIL.reset();
-  WRITELENGTHREPORT(r);
-  WRITENONDUPEREPORT(r);
-  WRITECOUNTREPORTS(r);
-  WRITEERRORREPORT(r);
-  WRITEELAPSED(r);
+  out.console.Flush();
+  CLEANHALT(1);
+}
+
+// Every configuration row with its count.
+std::vector<CountRow> Rows(const std::vector<std::string>& names, const std::vector<Count>& counts) {
+  std::vector<CountRow> rows;
+  for (std::size_t i = 0; i < names.size(); ++i) rows.push_back(CountRow{names[i], {}, counts[i]});
+  return rows;
+}
+
+void Run(Options& o, Output& out, timer::Clock& clock, timer::Stopwatch& watch,
+         const std::vector<std::string>& args) {
+  ReadCommandLine(o, out, args);
+  std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out);
+  ConfigTables tables;
+  ReadConfiguration(o, out, tables);
+
+  // The parts of the run. The table mode is chosen here and nowhere else.
+  const ConfigIndex index(tables, o.mode);
+  Totals totals;
+  totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
+  FlagMemory memory(index, o.mode);
+  Hierarchy hierarchy(o.mode);
+  Entry entry;
+  entry.FLAGSTR.reserve(256);
+  totals.SHORTEST.reserve(256);
+  totals.LONGEST.reserve(256);
+  Checker checker(o, index, memory, hierarchy, totals, entry);
+
+  out.text = std::make_unique<TextReport>(out.report, o.line_numbers);
+  out.sinks.push_back(out.text.get());
+
+  const RunHeader header{o, clock.Now()};
+  for (FindingSink* s : out.sinks) s->Begin(header);
+  Setting(out, " ascii check      : ", o.CHECKASCII);
+  Setting(out, " phone check      : ", o.CHECKPHONE);
+  Setting(out, " full host check  : ", o.NEEDALLDUPE);
+  Setting(out, " count report     : ", o.KEEPCOUNT);
+  Setting(out, " case sensitivity : ", o.CASESENSITIVE);
+  out.console.Put(" reading line #   : ");
+  out.console.Flush();
+
+  LineCounter progress;
+  while (!nodelist->AtEnd()) {
+    const std::string_view line = nodelist->ReadLine();
+    out.console.Put(progress.Next());
+    out.console.FlushPaced();
+    checker.CheckLine(line);
+    const std::span<const Finding> findings = checker.findings();
+    if (findings.empty()) continue;
+    totals.TakeEntry(findings);
+    for (FindingSink* s : out.sinks) s->EntryFindings(findings);
+  }
+  out.console.Flush();
+  nodelist.reset();
+
+  for (FindingSink* s : out.sinks) s->FileFindings({});
+  hierarchy.NODUPE.ForEachHost([&totals](const Finding& host) { totals.TakeNonDupeHost(host); });
+  std::vector<CountRow> valid, speeds, exclusive;
+  if (o.KEEPCOUNT) {
+    valid = Rows(tables.VALID, totals.VALIDCOUNT);
+    speeds = Rows(tables.SPEEDS, totals.SPEEDCOUNT);
+    for (std::size_t i = 0; i < tables.EXCL.size(); ++i) {
+      exclusive.push_back(CountRow{tables.EXCL[i].first, tables.EXCL[i].second, totals.EXCLCOUNT[i]});
+    }
+  }
+  const Summary summary{o, totals, hierarchy.NODUPE, valid, speeds, exclusive};
+  for (FindingSink* s : out.sinks) s->End(summary);
+
+  out.console.EndLine();
+  watch.CLOCKOFF(clock);
+  const std::string elapsed = ElapsedText(watch);
+  out.console.Put(" elapsed time     | ");
+  out.console.Line(elapsed);
+  out.console.Flush();
+  for (FindingSink* s : out.sinks) s->Elapsed(elapsed);
 }
 
 }  // namespace
@@ -177,18 +235,15 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    auto r = std::make_unique<RunState>(report, console, io.clock);
-    if (io.straightforward) {
-      r->STRAIGHTFORWARD = true;
-      for (NumberTable* t : {&r->ZONES, &r->REGIONS, &r->HOSTS, &r->HUBS, &r->NODES}) t->MakeStraightforward();
-      r->NODUPE.straightforward = true;
-    }
-    r->WATCH.CLOCKON(io.clock);
+    Options options;
+    if (io.straightforward) options.mode = TableMode::kPlainScan;
+    Output out{report, console, nullptr, {}};
+    timer::Stopwatch watch;
+    watch.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
     asmmisc::CURSOROFF(tty, write_console);
     try {
-      StartUp(*r, args);
-      MainLoop(*r);
+      Run(options, out, io.clock, watch, args);
     } catch (const Halt& h) {
       status = h.exit_code;
     }

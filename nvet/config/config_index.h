@@ -1,0 +1,80 @@
+// Lookups in the configuration tables. An index built in the indexed mode
+// answers through hash tables; one built in the plain-scan mode scans the
+// tables in table order. Both give exactly the same answers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nvet/config/readcfg.h"
+#include "nvet/core/flat_table.h"
+#include "nvet/core/types.h"
+#include "pcstring/pcstring.h"
+
+namespace nvet {
+
+class ConfigIndex {
+ public:
+  // `tables` must outlive the index and not change any more.
+  ConfigIndex(const ConfigTables& tables, TableMode mode);
+
+  const ConfigTables& tables() const { return t_; }
+
+  // The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
+  std::size_t FirstSpeed(std::string_view speed) const;
+
+  // The first SUGGEST pair whose first value is `flag`, or null.
+  const Pair* Suggestion(std::string_view flag) const;
+
+  // Appends the VALID entries `flag` counts for, in the order a scan of the
+  // table raises them: an exact match ends the scan; a '?' pattern (same
+  // length, the text in front of the '?' begins the flag) or a '*' pattern
+  // (the text in front of the '*' begins the flag) counts and the scan goes
+  // on; an entry with both counts twice when both match.
+  void AppendMatches(std::string_view flag, std::vector<std::uint32_t>& out) const;
+
+  // Appends the indices of the EXCL pairs whose first flag is `flag`, in
+  // table order.
+  void AppendExclusives(std::string_view flag, std::vector<std::uint32_t>& out) const;
+
+  // Calls `f(v)` for every VALID entry v that equals `upper` when both are
+  // upper-cased, in table order.
+  template <class F>
+  void ForEachValidUpper(std::string_view upper, F f) const {
+    if (plain_) {
+      for (std::size_t v = 0; v < t_.VALID.size(); ++v) {
+        if (pcstring::UPSTR(t_.VALID[v]) == upper) f(v);
+      }
+      return;
+    }
+    const Span* span = valid_upper_.Find(upper);
+    if (span == nullptr) return;
+    for (std::uint32_t k = 0; k < span->count; ++k) f(std::size_t{valid_upper_list_[span->at + k]});
+  }
+
+ private:
+  struct Span {
+    std::uint32_t at = 0, count = 0;
+  };
+
+  const ConfigTables& t_;
+  const bool plain_;
+  // VALID: first index of each exact text, and the entries holding '?' or '*'.
+  StrMap<std::size_t> valid_first_;
+  std::vector<std::size_t> valid_patterns_;
+  // VALID entries by their upper-cased text: where their indices (in table
+  // order) stand in valid_upper_list_, and how many.
+  FlatTable<Span> valid_upper_;
+  std::vector<std::uint32_t> valid_upper_list_;
+  // SUGGEST: first index of each first value.
+  StrMap<std::size_t> suggest_first_;
+  // EXCL: every index of each first value, in table order.
+  StrMap<std::vector<std::uint32_t>> excl_by_first_;
+  // SPEEDS: first index of each speed, plus 1.
+  FlatTable<std::size_t> speed_first_;
+};
+
+}  // namespace nvet
