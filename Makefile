@@ -1,7 +1,7 @@
 # Two entry points for a fresh machine:
 #   make run    builds nvet (Release) and checks the shipped sample nodelist
 #   make test   builds and runs every test, then again under ASan + UBSan,
-#               then runs both fuzz targets briefly (when clang++ is there)
+#               then runs the fuzz targets briefly (when clang++ is there)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run build test test-plain test-sanitize test-fuzz clean

@@ -5,10 +5,14 @@
 #                                    NVET_REAL_NODELIST; left out when none is
 #                                    given), 30 MB and 300 MB generated lists
 #   bench/run.sh scaling             200,000-node net and 100,000 hubs vs half size
+#   bench/run.sh --floor=DIR [REAL]  throughput, then nvet against the floor pass
+#                                    (DIR holds floor.cpp and bignl.py)
+#   bench/run.sh --floor=DIR floor REAL   the floor comparison alone
 #
 # Environment: NVET (program, default build/release/nvet), NVET_CFG
 # (configuration, default the shipped nvet.cfg), NVET_BENCH_CACHE (generated
-# files and outputs, default /tmp/nvet-bench), RUNS (timings per figure, default 3).
+# files and outputs, default /tmp/nvet-bench), RUNS (timings per figure, default 3),
+# NVET_FLOOR_DIR (like --floor=DIR), PAIRS (nvet/floor pairs per input, default 7).
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -20,7 +24,11 @@ RUNS=${RUNS:-3}
 GEN=$HERE/gen_nodelist.py
 MODE=throughput
 REAL=${NVET_REAL_NODELIST:-}
-if [[ ${1:-} == scaling ]]; then MODE=scaling; elif [[ -n ${1:-} ]]; then REAL=$1; fi
+FLOOR_DIR=${NVET_FLOOR_DIR:-}
+PAIRS=${PAIRS:-7}
+if [[ ${1:-} == --floor=* ]]; then FLOOR_DIR=${1#--floor=}; shift; fi
+if [[ ${1:-} == scaling || ${1:-} == floor ]]; then MODE=$1; shift; fi
+if [[ $MODE != scaling && -n ${1:-} ]]; then REAL=$1; fi
 
 [[ -x $NVET ]] || { echo "no program at $NVET (build it or set NVET=path)" >&2; exit 2; }
 [[ -f $CFG ]] || { echo "no configuration at $CFG" >&2; exit 2; }
@@ -96,13 +104,107 @@ measure() {
     printf '    %d lines, nvet totals: %s\n' "$lines" "${tot:-none (no error totals in the report)}"
 }
 
+# median N...: the middle value (the lower middle for an even count).
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+# ms1 US: microseconds as milliseconds with one decimal.
+ms1() { printf '%d.%d' $(($1 / 1000)) $(($1 / 100 % 10)); }
+
+# wall OUT ERR CMD...: one run, timed without /usr/bin/time in between (its
+# start would add the same milliseconds to both sides); sets WALL_US, and RC
+# when the command fails.
+wall() {
+    local out=$1 err=$2; shift 2
+    local t0 t1
+    t0=$(now_us)
+    "$@" >"$out" 2>"$err" || RC=$?
+    t1=$(now_us)
+    WALL_US=$((t1 - t0))
+}
+
+# peak_mb OUT ERR CMD...: the maximum resident set of one run, in MB.
+peak_mb() {
+    local out=$1 err=$2; shift 2
+    /usr/bin/time -f '%M' -o "$CACHE/time.txt" "$@" >"$out" 2>"$err" || RC=$?
+    printf '%d' $((($(tail -n 1 "$CACHE/time.txt") + 512) / 1024))
+}
+
+# pair LABEL FILE: nvet and the floor pass in turn, $PAIRS times each (after
+# one run of each not counted); prints the medians and the median of the
+# ratios pair by pair, which holds when the machine's speed drifts.
+pair() {
+    local label=$1 file=$2 base=$CACHE/out/$1.floor
+    local i size nv=() fl=() ra=() nvet_mb floor_mb
+    local nvet_cmd=("$NVET" -a -p -h -k "-c$CFG" "$file")
+    size=$(wc -c <"$file")
+    RC=0
+    nvet_mb=$(peak_mb "$base.report" "$base.console" "${nvet_cmd[@]}")
+    floor_mb=$(peak_mb "$base.out" /dev/null "$FLOOR" "$file")
+    for ((i = 0; i < PAIRS; i++)); do
+        wall "$base.report" "$base.console" "${nvet_cmd[@]}"
+        nv+=("$WALL_US")
+        wall "$base.out" /dev/null "$FLOOR" "$file"
+        fl+=("$WALL_US")
+        ra+=("$(ratio100 "${nv[i]}" "$WALL_US")")
+    done
+    printf '%-16s %7s MB %9s ms %9s ms %10s %6d MB %6d MB\n' "$label" \
+        "$(dec2 $((size / 10000)))" "$(ms1 "$(median "${nv[@]}")")" "$(ms1 "$(median "${fl[@]}")")" \
+        "$(dec2 "$(median "${ra[@]}")")" "$nvet_mb" "$floor_mb"
+    if ((RC != 0)); then
+        echo "    !! a run ended with status $RC (see $base.console)"
+    fi
+}
+
+# floor_comparison: nvet beside the floor pass (one allocation-free pass that
+# splits the lines, finds the seventh comma and hashes every flag), on the real
+# nodelist and on 20 copies of it with the zones renumbered per copy.
+floor_comparison() {
+    if [[ -z $FLOOR_DIR ]]; then
+        echo "floor comparison left out: give --floor=DIR or NVET_FLOOR_DIR (the folder of floor.cpp and bignl.py)"
+        return 0
+    fi
+    if [[ ! -f $FLOOR_DIR/floor.cpp || ! -f $FLOOR_DIR/bignl.py ]]; then
+        echo "floor comparison left out: no floor.cpp and bignl.py in $FLOOR_DIR"
+        return 0
+    fi
+    if [[ -z $REAL ]]; then
+        echo "floor comparison left out: it needs the real nodelist (argument or NVET_REAL_NODELIST)"
+        return 0
+    fi
+    local fsum bsum rsum big
+    read -r fsum _ < <(cksum "$FLOOR_DIR/floor.cpp")
+    FLOOR=$CACHE/floor-$fsum
+    if [[ ! -x $FLOOR ]]; then
+        g++ -O2 -o "$FLOOR.tmp" "$FLOOR_DIR/floor.cpp"
+        mv "$FLOOR.tmp" "$FLOOR"
+    fi
+    read -r bsum _ < <(cksum "$FLOOR_DIR/bignl.py")
+    read -r rsum _ < <(cksum "$REAL")
+    big=$CACHE/real-x20-$bsum-$rsum.ndl
+    if [[ ! -s $big ]]; then
+        echo "making 20 copies of the real nodelist ..." >&2
+        python3 "$FLOOR_DIR/bignl.py" "$REAL" 20 "$big.tmp"
+        mv "$big.tmp" "$big"
+    fi
+    echo "nvet against the floor pass (floor.cpp, g++ -O2): medians of $PAIRS runs each, in turn;"
+    echo "nvet/floor is the median of the ratios pair by pair; peak RSS of one more run each"
+    printf '%-16s %10s %12s %12s %10s %9s %9s\n' input size nvet floor nvet/floor "nvet RSS" "floor RSS"
+    pair real "$REAL"
+    pair real-x20 "$big"
+}
+
 echo "nvet benchmark: $NVET"
-echo "switches -a -p -h -k -c$CFG; best of $RUNS runs; MB = 10^6 bytes"
+if [[ $MODE == floor ]]; then
+    echo "switches -a -p -h -k -c$CFG; MB = 10^6 bytes"
+else
+    echo "switches -a -p -h -k -c$CFG; best of $RUNS runs; MB = 10^6 bytes"
+fi
 echo "outputs in $CACHE/out (report and console of the last run per input)"
 echo
 
-if [[ $MODE == throughput ]]; then
-    if [[ -n $REAL && ! -f $REAL ]]; then echo "no real nodelist at $REAL" >&2; exit 2; fi
+if [[ -n $REAL && ! -f $REAL ]]; then echo "no real nodelist at $REAL" >&2; exit 2; fi
+if [[ $MODE == floor ]]; then
+    floor_comparison
+elif [[ $MODE == throughput ]]; then
     G30=$(gen gen-30mb --size-mb 30)
     G300=$(gen gen-300mb --size-mb 300)
     header
@@ -115,6 +217,8 @@ if [[ $MODE == throughput ]]; then
     r=$(((T300 * S30 * 200 / (T30 * S300) + 1) / 2))
     echo
     echo "per-MB time 300 MB / 30 MB: $(dec2 "$r")  (1.00 = linear)"
+    echo
+    floor_comparison
 else
     N200=$(gen net-200k --net-nodes 200000)
     N100=$(gen net-100k --net-nodes 100000)

@@ -69,13 +69,20 @@ std::string Config() {
                "SPEED 2400", "SPEED 9600", "SPEED 14400", "SPEED 33600"});
 }
 
+// The hashed run against the plain scans, and hashed runs with other seeds
+// of the keyed hash against each other.
 void ExpectSameRuns(const std::vector<std::string>& args) {
-  const RunResult fast = RunInProcess(args);
+  const RunResult fast = RunInProcess(args, false, /*hash_seed=*/1);
   const RunResult plain = RunInProcess(args, /*straightforward=*/true);
   ASSERT_EQ(fast.status, 0) << fast.console;
   EXPECT_EQ(fast.status, plain.status);
   EXPECT_TRUE(fast.report == plain.report) << "reports differ for " << args.back();
   EXPECT_TRUE(fast.console == plain.console);
+  for (const std::uint64_t seed : {2ull, 0xFFFFFFFFFFFFFFFFull}) {
+    const RunResult other = RunInProcess(args, false, seed);
+    EXPECT_TRUE(other.report == fast.report) << "seed " << seed << " changes the report of " << args.back();
+    EXPECT_TRUE(other.console == fast.console) << "seed " << seed;
+  }
 }
 
 TEST(SameResultTest, GeneratedNodelistWithManyRepeats) {

@@ -51,11 +51,12 @@ std::vector<std::string> Check(const std::vector<std::string>& config, const std
   ConfigTables tables;
   for (const std::string& line : config) EXPECT_TRUE(TakeConfigLine(tables, line, o.CASESENSITIVE)) << line;
   TidyConfig(tables, o.CASESENSITIVE);
-  const ConfigIndex index(tables, mode);
+  const HashKey key(/*seed=*/7);
+  const ConfigIndex index(tables, mode, key);
   Totals totals;
   totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
-  FlagMemory memory(index, mode);
-  Hierarchy hierarchy(mode);
+  FlagMemory memory(index, mode, key);
+  Hierarchy hierarchy(key, mode);
   Entry entry;
   Checker checker(o, index, memory, hierarchy, totals, entry);
   std::vector<std::string> got;

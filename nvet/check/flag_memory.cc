@@ -4,8 +4,13 @@
 
 namespace nvet {
 
-FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode)
-    : index_(index), remember_(mode == TableMode::kIndexed), short_flags_(1024) {}
+FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key)
+    : index_(index),
+      remember_(mode == TableMode::kIndexed),
+      key_(key),
+      flag_cache_(key),
+      short_flags_(1024),
+      short_multiplier_(key.Multiplier()) {}
 
 void FlagMemory::Forget() {
   flag_cache_.Clear();
@@ -46,7 +51,7 @@ FlagMemory::FlagInfo FlagMemory::LookUp(std::string_view flag) {
     for (std::size_t k = 0; k < flag.size(); ++k) {
       word |= std::uint64_t{static_cast<unsigned char>(flag[k])} << (8 * k);
     }
-    front = &short_flags_[((word ^ flag.size()) * 0x9E3779B97F4A7C15ull) >> 54];
+    front = &short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
     if (front->word == word && front->len == flag.size()) return front->info;
   }
   FlagInfo& info = flag_cache_.FindOrInsert(flag);

@@ -14,6 +14,7 @@
 
 #include "nvet/config/config_index.h"
 #include "nvet/core/flat_table.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/core/types.h"
 
 namespace nvet {
@@ -41,7 +42,8 @@ class FlagMemory {
     bool isdn = false;
   };
 
-  FlagMemory(const ConfigIndex& index, TableMode mode);
+  // `index` and `key` must outlive the memory.
+  FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key);
 
   // Before the flags of an entry are looked at: forgets everything when very
   // much is remembered (a nodelist of random bytes must not make it grow
@@ -60,7 +62,7 @@ class FlagMemory {
   // The flag field `field` remembered as plain, or null.
   const PlainField* FindPlainField(std::string_view field) {
     if (!remember_) return nullptr;
-    last_field_hash_ = HashText(field);
+    last_field_hash_ = key_.Text(field);
     return plain_fields_.Find(field, last_field_hash_);
   }
   // Remembers `field` as plain: `upper` is its copy as analysed, `flags` its
@@ -91,6 +93,7 @@ class FlagMemory {
 
   const ConfigIndex& index_;
   const bool remember_;
+  const HashKey& key_;
 
   FlatTable<FlagInfo> flag_cache_;
   std::vector<std::uint32_t> flag_lists_;
@@ -102,6 +105,7 @@ class FlagMemory {
     FlagInfo info;
   };
   std::vector<ShortFlag> short_flags_;
+  const std::uint64_t short_multiplier_;  // odd, drawn from the run's seed
 
   TextTable<PlainField> plain_fields_;
   std::vector<std::uint32_t> plain_counts_;                            // VALID indices

@@ -11,8 +11,10 @@
 namespace nvet {
 
 struct Hierarchy {
-  explicit Hierarchy(TableMode mode)
-      : ZONES(mode), REGIONS(mode), HOSTS(mode), HUBS(mode), NODES(mode), NODUPE(mode) {}
+  // `key` must outlive the hierarchy.
+  Hierarchy(const HashKey& key, TableMode mode)
+      : ZONES(key, mode), REGIONS(key, mode), HOSTS(key, mode), HUBS(key, mode), NODES(key, mode),
+        NODUPE(key, mode) {}
 
   std::string ZONE = "0", HOST, NODE, SAVNODE;
   // The sysop of the entry and of the entry before.

@@ -11,6 +11,7 @@
 
 #include "nvet/config/readcfg.h"
 #include "nvet/core/flat_table.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/core/types.h"
 #include "pcstring/pcstring.h"
 
@@ -18,8 +19,9 @@ namespace nvet {
 
 class ConfigIndex {
  public:
-  // `tables` must outlive the index and not change any more.
-  ConfigIndex(const ConfigTables& tables, TableMode mode);
+  // `tables` and `key` must outlive the index; the tables must not change
+  // any more.
+  ConfigIndex(const ConfigTables& tables, TableMode mode, const HashKey& key);
 
   const ConfigTables& tables() const { return t_; }
 
@@ -62,17 +64,20 @@ class ConfigIndex {
 
   const ConfigTables& t_;
   const bool plain_;
-  // VALID: first index of each exact text, and the entries holding '?' or '*'.
-  StrMap<std::size_t> valid_first_;
+  // VALID: first index of each exact text, plus 1, and the entries holding
+  // '?' or '*'.
+  FlatTable<std::size_t> valid_first_;
   std::vector<std::size_t> valid_patterns_;
   // VALID entries by their upper-cased text: where their indices (in table
   // order) stand in valid_upper_list_, and how many.
   FlatTable<Span> valid_upper_;
   std::vector<std::uint32_t> valid_upper_list_;
-  // SUGGEST: first index of each first value.
-  StrMap<std::size_t> suggest_first_;
-  // EXCL: every index of each first value, in table order.
-  StrMap<std::vector<std::uint32_t>> excl_by_first_;
+  // SUGGEST: first index of each first value, plus 1.
+  FlatTable<std::size_t> suggest_first_;
+  // EXCL: every index of each first value, in table order, as a span of
+  // excl_list_.
+  FlatTable<Span> excl_by_first_;
+  std::vector<std::uint32_t> excl_list_;
   // SPEEDS: first index of each speed, plus 1.
   FlatTable<std::size_t> speed_first_;
 };

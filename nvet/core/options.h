@@ -8,8 +8,12 @@
 namespace nvet {
 
 struct Options {
-  std::string NDLNAME;  // the nodelist
-  std::string CFGNAME;  // the configuration file
+  // The nodelist: the last parameter that is no switch; "-" is standard
+  // input. Empty when there is none.
+  std::string NDLNAME;
+  // The configuration file named with -c; empty when none was named (then
+  // the configuration is searched for in the usual places).
+  std::string CFGNAME;
 
   // The five switches.
   bool CHECKASCII = false;     // -a
@@ -25,6 +29,8 @@ struct Options {
   bool line_numbers = false;  // --line-numbers
   bool strict = false;        // --strict
 
+  // How the run's tables are built (plain scans only for checking that both
+  // forms agree).
   TableMode mode = TableMode::kIndexed;
 
   // True when JSON Lines take the place of the text report on standard

@@ -11,6 +11,7 @@
 
 #include "nvet/core/finding.h"
 #include "nvet/core/flat_table.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/core/types.h"
 
 namespace nvet {
@@ -21,7 +22,8 @@ namespace nvet {
 class NumberTable {
  public:
   // A plain-scan table is a plain list searched from its start.
-  explicit NumberTable(TableMode mode = TableMode::kIndexed) : straightforward_(mode == TableMode::kPlainScan) {}
+  // `key` must outlive the table.
+  NumberTable(const HashKey& key, TableMode mode) : counts_(key), straightforward_(mode == TableMode::kPlainScan) {}
   // Stores `number` (cut to 32) and answers how many stored entries equal it.
   Count Enter(std::string_view number);
   // Takes out the entry that the last Enter stored.
@@ -96,7 +98,8 @@ class BlockList {
 struct NonDupeCollection {
   // A plain-scan collection searches the rows one by one instead of through
   // `by_phone`, and takes struck-out rows out of `rows` at once.
-  explicit NonDupeCollection(TableMode mode = TableMode::kIndexed) : straightforward(mode == TableMode::kPlainScan) {}
+  // `key` must outlive the collection.
+  NonDupeCollection(const HashKey& key, TableMode mode) : straightforward(mode == TableMode::kPlainScan), key_(&key) {}
 
   struct Row {
     InlineText<ADRWID> adr;
@@ -151,6 +154,7 @@ struct NonDupeCollection {
     lines.Shrink(rows.size());
   }
   PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
+  const HashKey* key_;
 };
 
 }  // namespace nvet

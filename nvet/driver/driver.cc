@@ -15,6 +15,8 @@
 #include "nvet/config/config_index.h"
 #include "nvet/config/readcfg.h"
 #include "nvet/core/halt.h"
+#include "nvet/core/keyed_hash.h"
+#include "nvet/driver/command_line.h"
 #include "nvet/core/options.h"
 #include "nvet/core/totals.h"
 #include "nvet/io/files.h"
@@ -25,27 +27,39 @@
 
 namespace nvet {
 
+std::string_view InstalledDataDir() { return NVET_DATADIR; }
+
 namespace {
 
+// The usage text. An option's lines stand with the switches, in the order
+// of the switch names.
 void HELP(TextOut& o) {
+  const std::string indent(30, ' ');
+  const std::string installed = std::string(InstalledDataDir()) + "/nvet.cfg";
   o.EndLine();
   o.Put(" nvet v");
   o.Put(VERSION);
   o.Line(CREDIT);
   o.EndLine();
-  o.Line(" usage - nvet [-switch] [-switch] drive:\\path\\nodelist [> capture file]");
+  o.Line(" usage - nvet [-switch] [-switch] path/nodelist [> capture file]");
   o.EndLine();
   o.Line(" Switch '-a' will enable 'ASCII range checking'. Default is OFF.");
-  o.Line(" Switch '-cDrive:path\\config' will look for an alternate Config file.");
-  o.Line(std::string(30, ' ') + "Default is 'nvet.cfg' in the current directory.");
+  o.Line(" Switch '-c path/config' will look for an alternate Config file.");
+  o.Line(indent + "Default is the first found of ./nvet.cfg,");
+  o.Line(indent + "$XDG_CONFIG_HOME/nvet/nvet.cfg (without it");
+  o.Line(indent + "~/.config/nvet/nvet.cfg), /etc/nvet/nvet.cfg");
+  o.Line(indent + "and " + installed + ".");
   o.Line(" Switch '-h' will enable 'full Host dupe checking'. Default is OFF.");
   o.Line(" Switch '-k' will enable Keep count report. Default is OFF.");
   o.Line(" Switch '-p' will enable 'phone format' checking. Default is OFF.");
   o.Line(" Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.");
+  o.Line(" Switch '--help' (or '?') will show this text.");
+  o.Line(" Switch '--version' will show the version.");
   o.EndLine();
+  o.Line(" A nodelist of '-' is read from standard input.");
   o.Line(" Switches/Parameters are neither case nor order sensitive.");
   o.EndLine();
-  o.Line(" See sample nvet.cfg for config explanation.");
+  o.Line(" See sample " + installed + " for config explanation.");
 }
 
 // The channels and sinks of a run.
@@ -56,38 +70,6 @@ struct Output {
   std::vector<FindingSink*> sinks;
 };
 
-void ReadCommandLine(Options& o, Output& out, const std::vector<std::string>& args) {
-  if (args.empty()) {
-    HELP(out.report);
-    CLEANHALT(0);
-  }
-  std::vector<std::string> params;
-  for (const std::string& a : args) {
-    const std::string_view p = pcstring::TRIM(a);
-    if (!p.empty()) params.emplace_back(p);
-  }
-  for (const std::string& p : params) {
-    if (p.find('?') != std::string::npos || p == "--help") {
-      HELP(out.report);
-      CLEANHALT(0);
-    }
-  }
-  for (const std::string& p : params) {
-    const std::string u = pcstring::UPSTR(p);
-    if (u == "-A") o.CHECKASCII = true;
-    if (u == "-P") o.CHECKPHONE = true;
-    if (u == "-H") o.NEEDALLDUPE = true;
-    if (u == "-K") o.KEEPCOUNT = true;
-    if (u == "-S") o.CASESENSITIVE = true;
-    if (p[0] != '-') o.NDLNAME = p;
-  }
-  std::string cfg;
-  for (const std::string& p : params) {
-    if (p.size() >= 2 && p[0] == '-' && (p[1] == 'c' || p[1] == 'C')) cfg = p.substr(2);
-  }
-  o.CFGNAME = cfg.empty() ? "nvet.cfg" : cfg;
-}
-
 void Setting(Output& out, std::string_view label, bool on) {
   out.console.Put(label);
   out.console.Line(on ? "on" : "off");
@@ -95,25 +77,46 @@ void Setting(Output& out, std::string_view label, bool on) {
   if (out.text) out.text->Setting(label, on);
 }
 
-std::unique_ptr<LineReader> OpenNodelist(const Options& o, Output& out) {
-  if (!EXISTFILE(o.NDLNAME)) {
-    out.report.Put(" nvet v");
-    out.report.Put(VERSION);
-    out.report.Put(" error - nodelist '");
-    out.report.Put(o.NDLNAME);
-    out.report.Line("' not found");
-    CLEANHALT(1);
+// The nodelist error line, on the report and on the console.
+[[noreturn]] void NodelistError(const Options& o, Output& out, std::string_view what) {
+  const std::string line = std::string(" nvet v") + std::string(VERSION) + " error - nodelist '" + o.NDLNAME +
+                           "' " + std::string(what);
+  out.console.Line(line);
+  out.console.Flush();
+  out.report.Line(line);
+  CLEANHALT(1);
+}
+
+std::unique_ptr<LineReader> OpenNodelist(const Options& o, Output& out, const std::vector<std::string>& warnings,
+                                         int stdin_fd) {
+  OpenedFile nodelist;
+  if (o.NDLNAME == "-") {
+    nodelist.fd = ::fcntl(stdin_fd, F_DUPFD_CLOEXEC, 0);
+    if (nodelist.fd < 0) {
+      nodelist.failure = OpenedFile::Failure::kUnreadable;
+      nodelist.reason = std::strerror(errno);
+    }
+  } else {
+    nodelist = OpenForReading(o.NDLNAME);
+  }
+  if (nodelist.failure != OpenedFile::Failure::kNone) {
+    for (const std::string& w : warnings) out.console.Line(w);
+    switch (nodelist.failure) {
+      case OpenedFile::Failure::kDirectory:
+        NodelistError(o, out, "is a directory");
+      case OpenedFile::Failure::kUnreadable:
+        NodelistError(o, out, "cannot be read: " + nodelist.reason);
+      default:
+        NodelistError(o, out, "not found");
+    }
   }
   out.console.Put(" nvet version     : ");
   out.console.Line(VERSION);
+  for (const std::string& w : warnings) out.console.Line(w);
   out.console.Put(" using nodelist   : ");
   out.console.Line(o.NDLNAME);
   out.console.Flush();
-  const int fd = ::open(o.NDLNAME.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw IoError{" error - cannot open nodelist '" + o.NDLNAME + "': " + std::strerror(errno)};
-  }
-  auto in = std::make_unique<LineReader>(fd, "nodelist '" + o.NDLNAME + "'");
+  auto in = std::make_unique<LineReader>(nodelist.fd, "nodelist '" + o.NDLNAME + "'");
   if (in->LooksLikeUnixLineEnds()) in->SetLineEnds(LineReader::LineEnds::kAny);
   ConsoleChannel& console = out.console;
   in->SetBeforeRead([&console] { console.Flush(); });
@@ -155,19 +158,33 @@ std::vector<CountRow> Rows(const std::vector<std::string>& names, const std::vec
   return rows;
 }
 
-void Run(Options& o, Output& out, timer::Clock& clock, timer::Stopwatch& watch,
-         const std::vector<std::string>& args) {
-  ReadCommandLine(o, out, args);
-  std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out);
+void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args) {
+  timer::Clock& clock = io.clock;
+  const CommandLine cl = ReadCommandLine(args);
+  if (cl.usage) {
+    HELP(out.report);
+    CLEANHALT(0);
+  }
+  if (cl.version) {
+    out.report.Put("nvet ");
+    out.report.Line(VERSION);
+    CLEANHALT(0);
+  }
+  Options o = cl.options;
+  if (o.CFGNAME.empty()) o.CFGNAME = "nvet.cfg";
+  // The table mode is chosen here and nowhere else.
+  o.mode = io.straightforward ? TableMode::kPlainScan : TableMode::kIndexed;
+  std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out, cl.warnings, io.stdin_fd);
   ConfigTables tables;
   ReadConfiguration(o, out, tables);
 
-  // The parts of the run. The table mode is chosen here and nowhere else.
-  const ConfigIndex index(tables, o.mode);
+  // The parts of the run.
+  const HashKey key(io.hash_seed ? *io.hash_seed : DrawHashSeed());
+  const ConfigIndex index(tables, o.mode, key);
   Totals totals;
   totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
-  FlagMemory memory(index, o.mode);
-  Hierarchy hierarchy(o.mode);
+  FlagMemory memory(index, o.mode, key);
+  Hierarchy hierarchy(key, o.mode);
   Entry entry;
   entry.FLAGSTR.reserve(256);
   totals.SHORTEST.reserve(256);
@@ -235,15 +252,13 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    Options options;
-    if (io.straightforward) options.mode = TableMode::kPlainScan;
     Output out{report, console, nullptr, {}};
     timer::Stopwatch watch;
     watch.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
     asmmisc::CURSOROFF(tty, write_console);
     try {
-      Run(options, out, io.clock, watch, args);
+      Run(io, out, watch, args);
     } catch (const Halt& h) {
       status = h.exit_code;
     }

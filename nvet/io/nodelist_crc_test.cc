@@ -1,0 +1,60 @@
+#include "nvet/io/nodelist_crc.h"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace nvet {
+namespace {
+
+TEST(Crc16XmodemTest, CheckValueAndPieces) {
+  Crc16Xmodem whole;
+  whole.Update("123456789");
+  EXPECT_EQ(whole.value(), 0x31C3);  // the catalogued check value of CRC-16/XMODEM
+  Crc16Xmodem pieces;
+  for (const char* p : {"1", "2345", "", "6789"}) pieces.Update(p);
+  EXPECT_EQ(pieces.value(), whole.value());
+  Crc16Xmodem high;  // bytes above 0x7F are not sign-extended
+  high.Update(std::string("\xFF\x80", 2));
+  Crc16Xmodem high_ref;
+  high_ref.Update(std::string("\xFF", 1));
+  high_ref.Update(std::string("\x80", 1));
+  EXPECT_EQ(high.value(), high_ref.value());
+  EXPECT_EQ(high.value(), 0x9277);
+}
+
+TEST(NodelistCrcTest, LeavesOutTheHeaderAndEndsEveryLineWithCrLf) {
+  NodelistCrc n;
+  for (const char* line : {";A header : 00000", ";S second", "Zone,1,Z1,X,S,-Unpublished-,300"}) n.AddLine(line);
+  Crc16Xmodem ref;
+  ref.Update(";S second\r\nZone,1,Z1,X,S,-Unpublished-,300\r\n");
+  EXPECT_EQ(n.value(), ref.value());
+  NodelistCrc only_header;
+  only_header.AddLine(";A header : 12345");
+  EXPECT_EQ(only_header.value(), 0);
+}
+
+TEST(HeaderCrcTest, LastFieldOfTheFirstLine) {
+  const struct {
+    const char* line;
+    std::optional<std::uint16_t> want;
+  } cases[] = {
+      {";A FidoNet Nodelist for Friday, July 3, 1987 -- Day number 184 : 15943", 15943},
+      {";A Friday -- Day number 213 : 05060", 5060},
+      {";A x : 00000", 0},
+      {";A x : 65535", 65535},
+      {";A x : 65536", std::nullopt},
+      {";A x : 15943  \t", 15943},
+      {";A x :12345", 12345},
+      {";A x : 1234", std::nullopt},
+      {";A x : 123456", std::nullopt},
+      {";A x : a12345", std::nullopt},
+      {";A x : 12345 trailing", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HeaderCrc(c.line), c.want) << c.line;
+}
+
+}  // namespace
+}  // namespace nvet
