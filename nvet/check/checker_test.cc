@@ -55,7 +55,7 @@ std::vector<std::string> Check(const std::vector<std::string>& config, const std
   const ConfigIndex index(tables, mode, key);
   Totals totals;
   totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
-  FlagMemory memory(index, mode, key);
+  FlagMemory memory(index, mode, key, o.KEEPCOUNT);
   Hierarchy hierarchy(key, mode);
   Entry entry;
   Checker checker(o, index, memory, hierarchy, totals, entry);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,9 @@ struct Entry {
     std::size_t first, second, pair;
   };
   std::vector<Broken> FEXCL;
+  // Scratch of the exclusive check.
+  std::vector<std::uint32_t> PAIRS;
+  std::vector<std::uint64_t> HITS;
 
   // What was found, in the order of the Flag Report.
   FindingList findings;

@@ -1,45 +1,36 @@
 #include "nvet/check/flag_memory.h"
 
+#include <algorithm>
+
 #include "nvet/check/check.h"
 
 namespace nvet {
+namespace {
 
-FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key)
+// The bytes of `v` once `extra` elements have been added.
+template <class T>
+std::size_t BytesWith(const std::vector<T>& v, std::size_t extra) {
+  const std::size_t n = v.size() + extra;
+  return (n > v.capacity() ? std::max(n, 2 * v.capacity()) : v.capacity()) * sizeof(T);
+}
+
+}  // namespace
+
+FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key, bool all_matches)
     : index_(index),
       remember_(mode == TableMode::kIndexed),
       key_(key),
+      all_matches_(all_matches),
       flag_cache_(key),
       short_flags_(1024),
       short_multiplier_(key.Multiplier()) {}
 
-void FlagMemory::Forget() {
-  flag_cache_.Clear();
-  flag_lists_.clear();
-  plain_fields_.Clear();
-  plain_counts_.clear();
-  plain_unknown_.clear();
-  for (ShortFlag& f : short_flags_) f.len = 0xFF;
-}
-
-void FlagMemory::BeginEntry() {
-  if (!remember_) {
-    flag_lists_.clear();  // nothing refers to the lists of the entry before
-    return;
-  }
-  constexpr std::size_t kMaxRemembered = std::size_t{1} << 14;
-  if (flag_cache_.size() < kMaxRemembered && flag_lists_.size() < 8 * kMaxRemembered) return;
-  Forget();
-}
-
 FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   FlagInfo info;
-  info.filled = true;
   info.valid_at = static_cast<std::uint32_t>(flag_lists_.size());
-  index_.AppendMatches(flag, flag_lists_);
+  index_.AppendMatches(flag, !all_matches_, flag_lists_, scratch_);
   info.valid_len = static_cast<std::uint32_t>(flag_lists_.size()) - info.valid_at;
-  info.excl_at = static_cast<std::uint32_t>(flag_lists_.size());
-  index_.AppendExclusives(flag, flag_lists_);
-  info.excl_len = static_cast<std::uint32_t>(flag_lists_.size()) - info.excl_at;
+  info.excl_first = index_.OpensExclusive(flag);
   return info;
 }
 
@@ -54,18 +45,35 @@ FlagMemory::FlagInfo FlagMemory::LookUp(std::string_view flag) {
     front = &short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
     if (front->word == word && front->len == flag.size()) return front->info;
   }
-  FlagInfo& info = flag_cache_.FindOrInsert(flag);
-  if (!info.filled) info = WorkOut(flag);
+  const FlagInfo* known = flag_cache_.Find(flag);
+  const FlagInfo info = known != nullptr ? *known : WorkOut(flag);
+  if (known == nullptr) {
+    // Remembered only while the cache has room; else its list lasts until
+    // the next entry.
+    const std::size_t bytes =
+        flag_cache_.bytes() + flag_cache_.GrowthFor() + flag_lists_.size() * sizeof(std::uint32_t);
+    if (bytes > kCacheBytes) return info;
+    flag_cache_.FindOrInsert(flag) = info;
+    flag_lists_kept_ = flag_lists_.size();
+  }
   if (front != nullptr) *front = ShortFlag{word, static_cast<std::uint8_t>(flag.size()), info};
   return info;
 }
 
 void FlagMemory::KeepPlainField(std::string_view field, std::string_view upper,
                                 std::span<const std::string_view> flags, std::span<const FlagInfo> infos) {
-  // The first many plain fields are kept (the common ones come early); a
-  // nodelist of odd fields must not make them grow without end.
-  constexpr std::size_t kMaxPlainFields = 16384;
-  if (!remember_ || plain_fields_.size() >= kMaxPlainFields) return;
+  // The plain fields are kept while they fit in the cache (the common ones
+  // come early); a nodelist of odd fields must not make them grow without
+  // end.
+  if (!remember_) return;
+  std::size_t counts = 0, unknown = 0;
+  for (const FlagInfo& info : infos) {
+    counts += info.valid_len;
+    unknown += info.valid_len == 0 ? 1 : 0;
+  }
+  const std::size_t bytes = plain_fields_.bytes() + plain_fields_.GrowthFor(field.size()) +
+                            BytesWith(plain_counts_, counts) + BytesWith(plain_unknown_, unknown);
+  if (bytes > kCacheBytes) return;
   PlainField kept;
   kept.counts_at = static_cast<std::uint32_t>(plain_counts_.size());
   kept.unknown_at = static_cast<std::uint32_t>(plain_unknown_.size());

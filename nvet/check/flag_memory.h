@@ -22,13 +22,12 @@ namespace nvet {
 class FlagMemory {
  public:
   // What matching a flag text gives: the VALID entries whose counts it raises
-  // (in order, an entry twice when both its '?' and '*' rules match) and the
-  // EXCL pairs whose first flag it is. The lists are valid until the next
-  // BeginEntry.
+  // (in order, an entry twice when both its '?' and '*' rules match; without
+  // KEEPCOUNT only the first, as nothing is counted) and whether it is the
+  // first flag of an EXCL pair. The list is valid until the next BeginEntry.
   struct FlagInfo {
     std::uint32_t valid_at = 0, valid_len = 0;
-    std::uint32_t excl_at = 0, excl_len = 0;
-    bool filled = false;
+    bool excl_first = false;
   };
 
   // A whole flag field (as read, before upper-casing) whose analysis found
@@ -42,21 +41,23 @@ class FlagMemory {
     bool isdn = false;
   };
 
-  // `index` and `key` must outlive the memory.
-  FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key);
+  // The bytes each cache of remembered results (the flags with their lists,
+  // the plain fields with theirs) may take; when one is full, what it does
+  // not hold is worked out again each time it is needed.
+  static constexpr std::size_t kCacheBytes = std::size_t{16} << 20;
 
-  // Before the flags of an entry are looked at: forgets everything when very
-  // much is remembered (a nodelist of random bytes must not make it grow
-  // without end).
-  void BeginEntry();
+  // `index` and `key` must outlive the memory. With `all_matches` a flag's
+  // every VALID match is worked out (they are counted), else its first.
+  FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key, bool all_matches);
+
+  // Before the flags of an entry are looked at: drops the lists of the flags
+  // of the entry before that were worked out but not remembered.
+  void BeginEntry() { flag_lists_.resize(flag_lists_kept_); }
 
   // What `flag` matches.
   FlagInfo LookUp(std::string_view flag);
   std::span<const std::uint32_t> ValidOf(const FlagInfo& info) const {
     return {flag_lists_.data() + info.valid_at, info.valid_len};
-  }
-  std::span<const std::uint32_t> ExclusivesOf(const FlagInfo& info) const {
-    return {flag_lists_.data() + info.excl_at, info.excl_len};
   }
 
   // The flag field `field` remembered as plain, or null.
@@ -89,14 +90,16 @@ class FlagMemory {
 
  private:
   FlagInfo WorkOut(std::string_view flag);
-  void Forget();
 
   const ConfigIndex& index_;
   const bool remember_;
   const HashKey& key_;
+  const bool all_matches_;
 
   FlatTable<FlagInfo> flag_cache_;
   std::vector<std::uint32_t> flag_lists_;
+  std::size_t flag_lists_kept_ = 0;  // the lists of remembered flags come first
+  std::vector<std::uint64_t> scratch_;
   // In front of flag_cache_, for flags of up to 8 bytes (most are): one slot
   // per hash value, the flag held as a word.
   struct ShortFlag {

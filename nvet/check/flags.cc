@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "nvet/check/check.h"
+#include "nvet/io/linereader.h"
 #include "pcstring/pcstring.h"
 #include "pcstring/words.h"
 
@@ -180,14 +182,38 @@ void ListMultipleX(Entry& e, const Hierarchy& h) {
   }
 }
 
-void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t) {
-  for (std::size_t i = 0; i < e.FLAGINFO.size(); ++i) {
-    for (const std::uint32_t j : m.ExclusivesOf(e.FLAGINFO[i])) {
-      const std::string& second = c.config().EXCL[j].second;
-      for (std::size_t k = 0; k < e.FLAGS.size(); ++k) {
-        if (!SameFlag(e.FLAGS[k], second)) continue;
+// Each flag that is the first of EXCL pairs: every pair whose second flag
+// stands in the entry counts once per copy of that flag, the pairs in table
+// order. The pairs are found by their two flags, so a flag that opens very
+// many pairs costs only the entry's flags.
+void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
+  const auto& flags = e.FLAGS;
+  // Per flag: true when it is the first copy of its text in the entry.
+  bool first_copy[LineReader::kMaxLine];
+  for (std::size_t k = 0; k < flags.size(); ++k) {
+    first_copy[k] = true;
+    for (std::size_t m = 0; m < k && first_copy[k]; ++m) first_copy[k] = !(first_copy[m] && SameFlag(flags[m], flags[k]));
+  }
+  std::vector<std::uint32_t>& pairs = e.PAIRS;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (!e.FLAGINFO[i].excl_first) continue;
+    // (pair << 8 | flag): sorted, the pairs in table order.
+    std::vector<std::uint64_t>& hits = e.HITS;
+    hits.clear();
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+      if (!first_copy[k]) continue;
+      pairs.clear();
+      c.index.AppendExclusivePairs(flags[i], flags[k], pairs);
+      for (const std::uint32_t j : pairs) hits.push_back(std::uint64_t{j} << 8 | k);
+    }
+    std::sort(hits.begin(), hits.end());
+    for (const std::uint64_t hit : hits) {
+      const auto j = static_cast<std::size_t>(hit >> 8);
+      const auto k = static_cast<std::size_t>(hit & 0xFF);
+      for (std::size_t m = k; m < flags.size(); ++m) {
+        if (!SameFlag(flags[m], flags[k])) continue;
         e.ISEXCL = true;
-        e.FEXCL.push_back(Entry::Broken{i, k, j});
+        e.FEXCL.push_back(Entry::Broken{i, m, j});
         if (c.options.KEEPCOUNT) ++t.EXCLCOUNT[j];
       }
     }
@@ -217,7 +243,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
     for (const std::string_view f : e.FLAGS) e.FLAGINFO.push_back(m.LookUp(f));
   }
   if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h);
-  if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, m, t);
+  if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, t);
   const bool plain = e.ISFLAG && !e.ISTRAIL && !e.ISEMPTY && !e.ISEMBEDDED && !e.ISU && !e.NAKEDU &&
                      !e.ISDUPE && !e.DOUBLEX && !e.ISEXCL && time_flags == 0;
   if (plain) m.KeepPlainField(e.FLAGFIELD, e.FLAGSTR, e.FLAGS, e.FLAGINFO);

@@ -1,7 +1,9 @@
 #include "nvet/config/config_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace nvet {
 namespace {
@@ -20,15 +22,40 @@ void AddPatternMatches(std::string_view entry, std::string_view flag, std::size_
   }
 }
 
+// Groups (key, index) rows by key: the indices of each key, in the order of
+// the rows, are appended to `list`; answers one span of `list` per key.
+template <class Span>
+std::vector<std::pair<std::string, Span>> Spans(std::vector<std::pair<std::string, std::uint32_t>>& rows,
+                                                std::vector<std::uint32_t>& list) {
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<std::string, Span>> spans;
+  for (std::size_t k = 0; k < rows.size();) {
+    std::size_t end = k + 1;
+    while (end < rows.size() && rows[end].first == rows[k].first) ++end;
+    spans.emplace_back(rows[k].first,
+                       Span{static_cast<std::uint32_t>(list.size()), static_cast<std::uint32_t>(end - k)});
+    for (std::size_t m = k; m < end; ++m) list.push_back(rows[m].second);
+    k = end;
+  }
+  return spans;
+}
+
+bool SameFlag(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && pcstring::SameBytes(a.data(), b.data(), a.size());
+}
+
 }  // namespace
 
 ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& key)
     : t_(t),
       plain_(mode == TableMode::kPlainScan),
+      key_(key),
       valid_first_(key),
+      star_rules_(key),
+      query_rules_(key),
       valid_upper_(key),
       suggest_first_(key),
-      excl_by_first_(key),
+      excl_first_(key),
       speed_first_(key) {
   if (plain_) return;
   for (std::size_t i = 0; i < t.VALID.size(); ++i) {
@@ -37,6 +64,21 @@ ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& k
     if (first == 0) first = i + 1;
     if (v.find_first_of("?*") != std::string::npos) valid_patterns_.push_back(i);
   }
+  // The pattern rules, by the text in front of their first '*' or '?'.
+  std::vector<std::pair<std::string, std::uint32_t>> star, query;
+  for (const std::size_t v : valid_patterns_) {
+    const std::string& entry = t.VALID[v];
+    if (const std::size_t s = entry.find('*'); s != std::string::npos) {
+      star.emplace_back(entry.substr(0, s), static_cast<std::uint32_t>(v));
+      star_lengths_ |= std::uint64_t{1} << s;
+    }
+    if (const std::size_t q = entry.find('?'); q != std::string::npos) {
+      query.emplace_back(entry.substr(0, q) + static_cast<char>(entry.size()), static_cast<std::uint32_t>(v));
+      query_lengths_ |= std::uint64_t{1} << q;
+    }
+  }
+  for (const auto& [k, span] : Spans<Span>(star, rule_list_)) star_rules_.FindOrInsert(k) = span;
+  for (const auto& [k, span] : Spans<Span>(query, rule_list_)) query_rules_.FindOrInsert(k) = span;
   // Grouped by upper-cased text, each group in table order: the groups are
   // chained through `next` (index + 1) from their first entry.
   struct Group {
@@ -67,20 +109,15 @@ ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& k
     std::size_t& first = suggest_first_.FindOrInsert(t.SUGGEST[i].first);
     if (first == 0) first = i + 1;
   }
-  // Every index of each first value, in table order: the indices sorted by
-  // first value (stable), one span per run of equal first values.
-  std::vector<std::uint32_t> by_first(t.EXCL.size());
-  for (std::size_t i = 0; i < by_first.size(); ++i) by_first[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(by_first.begin(), by_first.end(),
-                   [&t](std::uint32_t a, std::uint32_t b) { return t.EXCL[a].first < t.EXCL[b].first; });
-  for (std::size_t k = 0; k < by_first.size();) {
-    const std::string& first = t.EXCL[by_first[k]].first;
-    std::size_t end = k + 1;
-    while (end < by_first.size() && t.EXCL[by_first[end]].first == first) ++end;
-    excl_by_first_.FindOrInsert(first) = Span{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(end - k)};
-    k = end;
+  // Every index of each pair of values, in table order: the indices sorted
+  // by the pair's key (stable), one span per run of equal keys.
+  std::vector<std::pair<std::string, std::uint32_t>> pairs;
+  for (std::size_t i = 0; i < t.EXCL.size(); ++i) {
+    const Pair& p = t.EXCL[i];
+    excl_first_.FindOrInsert(p.first) = true;
+    pairs.emplace_back(p.first + p.second + static_cast<char>(p.first.size()), static_cast<std::uint32_t>(i));
   }
-  excl_list_ = std::move(by_first);
+  for (const auto& [k, span] : Spans<Span>(pairs, excl_list_)) excl_pairs_.Insert(k, key.Text(k), span);
   for (std::size_t i = 0; i < t.SPEEDS.size(); ++i) {
     std::size_t& first = speed_first_.FindOrInsert(t.SPEEDS[i]);
     if (first == 0) first = i + 1;
@@ -109,7 +146,8 @@ const Pair* ConfigIndex::Suggestion(std::string_view flag) const {
   return first == nullptr ? nullptr : &t_.SUGGEST[*first - 1];
 }
 
-void ConfigIndex::AppendMatches(std::string_view flag, std::vector<std::uint32_t>& out) const {
+void ConfigIndex::AppendMatches(std::string_view flag, bool first_only, std::vector<std::uint32_t>& out,
+                                std::vector<std::uint64_t>& rows) const {
   if (plain_) {
     for (std::size_t v = 0; v < t_.VALID.size(); ++v) {
       const std::string_view entry = t_.VALID[v];
@@ -121,27 +159,76 @@ void ConfigIndex::AppendMatches(std::string_view flag, std::vector<std::uint32_t
     }
     return;
   }
-  // Only the patterns in front of the first exact entry can add to the list.
+  // Only the rules in front of the first exact entry can add to the list.
+  // The rules that match are found through their index, at each length of
+  // the text in front of the '?' or '*' that some rule has.
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   const std::size_t* exact = valid_first_.Find(flag);
   const std::size_t stop = exact == nullptr ? kNone : *exact - 1;
-  for (const std::size_t v : valid_patterns_) {
-    if (v >= stop) break;
-    AddPatternMatches(t_.VALID[v], flag, v, out);
+  // Rows of (entry << 1 | rule), the '?' rule 0 and the '*' rule 1: sorted,
+  // they stand in the order of the scan.
+  rows.clear();
+  std::uint64_t first = kNone;
+  const auto take = [&](const Span* span, std::uint64_t rule) {
+    if (span == nullptr) return;
+    for (std::uint32_t k = 0; k < span->count; ++k) {
+      const std::uint32_t v = rule_list_[span->at + k];
+      if (v >= stop) break;
+      first = std::min<std::uint64_t>(first, v);
+      if (first_only) break;
+      rows.push_back(std::uint64_t{v} << 1 | rule);
+    }
+  };
+  char key[FWID + 1];
+  for (std::uint64_t lengths = query_lengths_; lengths != 0; lengths &= lengths - 1) {
+    const auto q = static_cast<std::size_t>(__builtin_ctzll(lengths));
+    if (q >= flag.size()) break;
+    std::memcpy(key, flag.data(), q);
+    key[q] = static_cast<char>(flag.size());
+    take(query_rules_.Find(std::string_view(key, q + 1)), 0);
   }
+  for (std::uint64_t lengths = star_lengths_; lengths != 0; lengths &= lengths - 1) {
+    const auto s = static_cast<std::size_t>(__builtin_ctzll(lengths));
+    if (s > flag.size()) break;
+    take(star_rules_.Find(flag.substr(0, s)), 1);
+  }
+  if (first_only) {
+    if (first == kNone) first = stop;
+    if (first != kNone) out.push_back(static_cast<std::uint32_t>(first));
+    return;
+  }
+  std::sort(rows.begin(), rows.end());
+  for (const std::uint64_t row : rows) out.push_back(static_cast<std::uint32_t>(row >> 1));
   if (stop != kNone) out.push_back(static_cast<std::uint32_t>(stop));
 }
 
-void ConfigIndex::AppendExclusives(std::string_view flag, std::vector<std::uint32_t>& out) const {
+bool ConfigIndex::OpensExclusive(std::string_view flag) const {
+  if (plain_) {
+    for (const Pair& p : t_.EXCL) {
+      if (p.first == flag) return true;
+    }
+    return false;
+  }
+  return excl_first_.Find(flag) != nullptr;
+}
+
+void ConfigIndex::AppendExclusivePairs(std::string_view first, std::string_view second,
+                                       std::vector<std::uint32_t>& out) const {
   if (plain_) {
     for (std::size_t j = 0; j < t_.EXCL.size(); ++j) {
-      if (t_.EXCL[j].first == flag) out.push_back(static_cast<std::uint32_t>(j));
+      if (t_.EXCL[j].first == first && SameFlag(second, t_.EXCL[j].second)) out.push_back(static_cast<std::uint32_t>(j));
     }
     return;
   }
-  if (const Span* excl = excl_by_first_.Find(flag)) {
-    out.insert(out.end(), excl_list_.begin() + excl->at, excl_list_.begin() + excl->at + excl->count);
-  }
+  if (first.size() > FWID || second.size() > FWID) return;
+  char key[2 * FWID + 1];
+  std::memcpy(key, first.data(), first.size());
+  std::memcpy(key + first.size(), second.data(), second.size());
+  key[first.size() + second.size()] = static_cast<char>(first.size());
+  const std::string_view pair_key(key, first.size() + second.size() + 1);
+  const Span* span = excl_pairs_.Find(pair_key, key_.Text(pair_key));
+  if (span == nullptr) return;
+  out.insert(out.end(), excl_list_.begin() + span->at, excl_list_.begin() + span->at + span->count);
 }
 
 }  // namespace nvet

@@ -35,12 +35,17 @@ class ConfigIndex {
   // table raises them: an exact match ends the scan; a '?' pattern (same
   // length, the text in front of the '?' begins the flag) or a '*' pattern
   // (the text in front of the '*' begins the flag) counts and the scan goes
-  // on; an entry with both counts twice when both match.
-  void AppendMatches(std::string_view flag, std::vector<std::uint32_t>& out) const;
+  // on; an entry with both counts twice when both match. With `first_only`
+  // the indexed form appends only the first of them (nothing is counted
+  // then); the plain scan appends them all. `scratch` is working room.
+  void AppendMatches(std::string_view flag, bool first_only, std::vector<std::uint32_t>& out,
+                     std::vector<std::uint64_t>& scratch) const;
 
-  // Appends the indices of the EXCL pairs whose first flag is `flag`, in
-  // table order.
-  void AppendExclusives(std::string_view flag, std::vector<std::uint32_t>& out) const;
+  // Whether `flag` is the first flag of an EXCL pair.
+  bool OpensExclusive(std::string_view flag) const;
+
+  // Appends the indices of the EXCL pairs of the two flags, in table order.
+  void AppendExclusivePairs(std::string_view first, std::string_view second, std::vector<std::uint32_t>& out) const;
 
   // Calls `f(v)` for every VALID entry v that equals `upper` when both are
   // upper-cased, in table order.
@@ -64,19 +69,33 @@ class ConfigIndex {
 
   const ConfigTables& t_;
   const bool plain_;
+  const HashKey& key_;
   // VALID: first index of each exact text, plus 1, and the entries holding
   // '?' or '*'.
   FlatTable<std::size_t> valid_first_;
   std::vector<std::size_t> valid_patterns_;
+  // The '?' and '*' rules of the VALID entries, indexed so that a flag meets
+  // only the rules that match it. A '*' rule matches a flag that begins with
+  // the entry's text in front of its first '*': star_rules_ holds, per such
+  // text, its entries in table order. A '?' rule matches a flag of the
+  // entry's length that begins with the text in front of its first '?':
+  // query_rules_ is keyed by that text followed by one byte holding the
+  // length. Both spans are of rule_list_. The masks have bit L set when some
+  // key text has L bytes, so a flag is looked up only at those lengths.
+  FlatTable<Span> star_rules_, query_rules_;
+  std::vector<std::uint32_t> rule_list_;
+  std::uint64_t star_lengths_ = 0, query_lengths_ = 0;
   // VALID entries by their upper-cased text: where their indices (in table
   // order) stand in valid_upper_list_, and how many.
   FlatTable<Span> valid_upper_;
   std::vector<std::uint32_t> valid_upper_list_;
   // SUGGEST: first index of each first value, plus 1.
   FlatTable<std::size_t> suggest_first_;
-  // EXCL: every index of each first value, in table order, as a span of
-  // excl_list_.
-  FlatTable<Span> excl_by_first_;
+  // EXCL: the first values (any value), and every index of each pair of
+  // values, in table order, as a span of excl_list_. The key of a pair is its
+  // first value, its second value and one byte holding the first's length.
+  FlatTable<bool> excl_first_;
+  TextTable<Span> excl_pairs_;
   std::vector<std::uint32_t> excl_list_;
   // SPEEDS: first index of each speed, plus 1.
   FlatTable<std::size_t> speed_first_;

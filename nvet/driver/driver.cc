@@ -183,7 +183,7 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
   const ConfigIndex index(tables, o.mode, key);
   Totals totals;
   totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
-  FlagMemory memory(index, o.mode, key);
+  FlagMemory memory(index, o.mode, key, /*all_matches=*/o.KEEPCOUNT);
   Hierarchy hierarchy(key, o.mode);
   Entry entry;
   entry.FLAGSTR.reserve(256);
