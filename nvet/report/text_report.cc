@@ -155,6 +155,8 @@ void TextReport::Listing(const Finding& f) {
       return Literal(f, "       dupe node                 ");
     case Kind::kNonDupeHost:
       return;  // in the non-dupe host report
+    default:
+      return;  // kinds the Flag Report has no line for
   }
 }
 
