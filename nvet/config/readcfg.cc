@@ -79,17 +79,15 @@ void TidyConfig(ConfigTables& t, bool case_sensitive) {
 ConfigError READCFG(const std::string& name, bool case_sensitive, ConfigTables& t) {
   t = ConfigTables{};
   ConfigError error;
-  if (!EXISTFILE(name)) {
-    error.what = ConfigError::What::kNotFound;
-    return error;
-  }
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // Opened once: the handle that shows the file is there is the one read
+  // (a pipe's data would be lost between two openings).
+  const OpenedFile file = OpenForReading(name);
+  if (file.failure != OpenedFile::Failure::kNone) {
     error.what = ConfigError::What::kNotFound;
     return error;
   }
   try {
-    LineReader in(fd, "config file '" + name + "'", 1 << 16);
+    LineReader in(file.fd, "config file '" + name + "'", 1 << 16);
     in.SetLineEnds(LineReader::LineEnds::kAny);
     Count lineno = 0;
     while (!in.AtEnd()) {

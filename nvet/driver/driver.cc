@@ -215,6 +215,8 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
     totals.TakeEntry(findings);
     for (FindingSink* s : out.sinks) s->EntryFindings(findings);
   }
+  const std::uint64_t unread = nodelist->BytesAfterEnd();
+  const bool had_bytes = nodelist->AnyByte();
   out.console.Flush();
   nodelist.reset();
 
@@ -232,6 +234,10 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
   for (FindingSink* s : out.sinks) s->End(summary);
 
   out.console.EndLine();
+  if (unread > 0) {
+    out.console.Line(" warning - " + std::to_string(unread) + " bytes after the end-of-file mark not read");
+  }
+  if (had_bytes && totals.NODECOUNT == 0) out.console.Line(" warning - no entries read");
   watch.CLOCKOFF(clock);
   const std::string elapsed = ElapsedText(watch);
   out.console.Put(" elapsed time     | ");
