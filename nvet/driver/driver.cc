@@ -22,6 +22,7 @@
 #include "nvet/io/files.h"
 #include "nvet/io/linereader.h"
 #include "nvet/report/closing.h"
+#include "nvet/report/html_sink.h"
 #include "nvet/report/text_report.h"
 #include "pcstring/pcstring.h"
 
@@ -54,6 +55,7 @@ void HELP(TextOut& o) {
   o.Line(" Switch '-p' will enable 'phone format' checking. Default is OFF.");
   o.Line(" Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.");
   o.Line(" Switch '--help' (or '?') will show this text.");
+  o.Line(" Switch '--html=file' will also write the run as an HTML page to file.");
   o.Line(" Switch '--version' will show the version.");
   o.EndLine();
   o.Line(" A nodelist of '-' is read from standard input.");
@@ -67,8 +69,37 @@ struct Output {
   ReportChannel& report;
   ConsoleChannel& console;
   std::unique_ptr<TextReport> text;  // null when JSON takes its place
+  // --html: the page's file and its sink.
+  std::unique_ptr<WrittenFile> html_file;
+  std::unique_ptr<HtmlSink> html;
   std::vector<FindingSink*> sinks;
 };
+
+// Creates the HTML page's file before the nodelist is read, so that a name
+// that cannot be written stops the run at once.
+void OpenHtmlPage(const Options& o, Output& out) {
+  if (o.html_file.empty()) return;
+  out.html_file = std::make_unique<WrittenFile>();
+  out.html = std::make_unique<HtmlSink>(*out.html_file, o.html_file);
+  if (!out.html_file->Create(o.html_file)) {
+    out.html->Failed(out.html_file->reason());
+    out.console.Line(out.html->failure());
+    out.console.Flush();
+    CLEANHALT(1);
+  }
+  out.sinks.push_back(out.html.get());
+}
+
+// The page is written: a write or the closing of its file that failed is a
+// failure stop.
+void CloseHtmlPage(Output& out) {
+  if (!out.html) return;
+  if (out.html->failure().empty() && !out.html_file->Close()) out.html->Failed(out.html_file->reason());
+  if (out.html->failure().empty()) return;
+  out.console.Line(out.html->failure());
+  out.console.Flush();
+  CLEANHALT(1);
+}
 
 void Setting(Output& out, std::string_view label, bool on) {
   out.console.Put(label);
@@ -170,6 +201,11 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
     out.report.Line(VERSION);
     CLEANHALT(0);
   }
+  if (!cl.failure.empty()) {
+    out.console.Line(cl.failure);
+    out.console.Flush();
+    CLEANHALT(1);
+  }
   Options o = cl.options;
   if (o.CFGNAME.empty()) o.CFGNAME = "nvet.cfg";
   // The table mode is chosen here and nowhere else.
@@ -193,6 +229,7 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
 
   out.text = std::make_unique<TextReport>(out.report, o.line_numbers);
   out.sinks.push_back(out.text.get());
+  OpenHtmlPage(o, out);
 
   const RunHeader header{o, clock.Now()};
   for (FindingSink* s : out.sinks) s->Begin(header);
@@ -205,8 +242,15 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
   out.console.Flush();
 
   LineCounter progress;
+  // The first line (its date and day number) for the HTML page.
+  std::string first_line;
+  bool want_first_line = out.html != nullptr;
   while (!nodelist->AtEnd()) {
     const std::string_view line = nodelist->ReadLine();
+    if (want_first_line) {
+      first_line = line;
+      want_first_line = false;
+    }
     out.console.Put(progress.Next());
     out.console.FlushPaced();
     checker.CheckLine(line);
@@ -230,7 +274,7 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
       exclusive.push_back(CountRow{tables.EXCL[i].first, tables.EXCL[i].second, totals.EXCLCOUNT[i]});
     }
   }
-  const Summary summary{o, totals, hierarchy.NODUPE, valid, speeds, exclusive};
+  const Summary summary{o, totals, hierarchy.NODUPE, valid, speeds, exclusive, first_line};
   for (FindingSink* s : out.sinks) s->End(summary);
 
   out.console.EndLine();
@@ -244,6 +288,7 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
   out.console.Line(elapsed);
   out.console.Flush();
   for (FindingSink* s : out.sinks) s->Elapsed(elapsed);
+  CloseHtmlPage(out);
 }
 
 }  // namespace
@@ -258,7 +303,7 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    Output out{report, console, nullptr, {}};
+    Output out{report, console, nullptr, nullptr, nullptr, {}};
     timer::Stopwatch watch;
     watch.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);

@@ -39,6 +39,7 @@ std::vector<std::string> Usage() {
       " Switch '-p' will enable 'phone format' checking. Default is OFF.",
       " Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.",
       " Switch '--help' (or '?') will show this text.",
+      " Switch '--html=file' will also write the run as an HTML page to file.",
       " Switch '--version' will show the version.",
       "",
       " A nodelist of '-' is read from standard input.",

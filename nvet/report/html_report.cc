@@ -357,7 +357,7 @@ void HtmlReport::AppendHeader(std::string& out, const HtmlTotals& totals) const 
                  "</time> by nvet " + Html(version_));
   out += "</table>\n<p class=\"note\">Texts from the nodelist and the configuration are shown byte "
          "for byte: each byte outside printable ASCII as its glyph in code page 437, the DOS "
-         "character set of FidoNet (0x00 as &#x2400;).</p>\n</header>\n";
+         "character set of FidoNet (0x00 as &#x2400;, the symbol for null).</p>\n</header>\n";
 }
 
 void HtmlReport::AppendSummary(std::string& out, const HtmlTotals& t) const {
@@ -392,8 +392,9 @@ void HtmlReport::AppendSummary(std::string& out, const HtmlTotals& t) const {
     out += "\n";
     TableHead(out, "Errors by kind", {{"Kind"}, {"Count", true}});
     for (const Bar& b : bars) {
-      out += "<tr>";
-      Cell(out, b.label);
+      out += "<tr><td>";
+      out += b.label;  // the program's own words
+      out += "</td>";
       NumCell(out, b.value);
       out += "</tr>\n";
     }
@@ -490,8 +491,9 @@ void HtmlReport::AppendCounts(std::string& out, const HtmlTotals& t) const {
   } else {
     TableHead(out, "Entries by kind", {{"Kind"}, {"Count", true}, {"Share of the entries", true}});
     for (const HtmlTotals::Row& r : t.entry_kinds) {
-      out += "<tr>";
-      Cell(out, r.label);
+      out += "<tr><td>";
+      AppendHtml(out, r.label);
+      out += "</td>";
       NumCell(out, r.count);
       TextNumCell(out, ShareText(r.count, t.entries));
       out += "</tr>\n";

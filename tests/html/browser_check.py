@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Loads nvet's HTML pages in headless Chromium and checks them.
 
-Usage: browser_check.py [--shot-dir DIR] PAGE...
+Usage: browser_check.py [--shot-dir DIR] [--shot-height PIXELS] PAGE...
 
 For every page: it loads without an error on the browser's console (console
 errors, uncaught exceptions, failed loads), the filter controls appear, the
 kind filter shows exactly the findings of the kind chosen and hides the
 groups left empty, the search box keeps only rows holding the text and opens
 their groups, and a sortable table sorts. With --shot-dir a screenshot of
-each page is written there (PAGE's name with .png), its first groups opened.
+each page is written there (PAGE's name with .png), its first groups opened,
+1280 pixels wide and as high as the page up to --shot-height (2400).
 One line per page gives the load time; exit 1 when a check fails, 77 when
 Chromium is missing (the test is then skipped).
 
@@ -159,10 +160,9 @@ CHECK_FILTER = r"""
     const listed = parseInt(opt.textContent.replace(/.*\(/, ''), 10);
     if (shown.length !== want || want !== listed || shown.some(r => r.dataset.k !== opt.value))
       problems.push(`kind ${opt.value}: ${shown.length} rows shown, ${want} of the kind, ${listed} in the list`);
-    for (const g of document.querySelectorAll('details.group')) {
-      const has = g.querySelector(`tr[data-k="${opt.value}"]`) !== null;
-      if (g.hidden === has) problems.push(`kind ${opt.value}: a group is ${g.hidden ? 'hidden' : 'shown'}`);
-    }
+    const wrong = [...document.querySelectorAll('details.group')]
+        .filter(g => g.hidden === (g.querySelector(`tr[data-k="${opt.value}"]`) !== null)).length;
+    if (wrong > 0) problems.push(`kind ${opt.value}: ${wrong} groups shown without or hidden with a row of it`);
   }
   kind.value = ''; fire(kind, 'change');
   if (visible().length !== rows.length) problems.push('every kind: not every row shown again');
@@ -175,12 +175,10 @@ CHECK_FILTER = r"""
   if (hits.length === 0) problems.push(`search ${text}: nothing shown`);
   if (hits.some(r => !r.textContent.toLowerCase().includes(text.toLowerCase())))
     problems.push(`search ${text}: a row without it shown`);
-  if (hits.length !== rows.filter(r => r.textContent.toLowerCase().includes(text.toLowerCase())).length)
-    problems.push(`search ${text}: not every row holding it shown`);
-  for (const r of hits) {
-    const g = r.closest('details.group');
-    if (g && !g.open) problems.push(`search ${text}: a group holding a hit stays closed`);
-  }
+  const holding = rows.filter(r => r.textContent.toLowerCase().includes(text.toLowerCase())).length;
+  if (hits.length !== holding) problems.push(`search ${text}: ${hits.length} rows shown, ${holding} hold it`);
+  const closed = hits.filter(r => r.closest('details.group') && !r.closest('details.group').open).length;
+  if (closed > 0) problems.push(`search ${text}: ${closed} hits in groups left closed`);
   q.value = ''; fire(q, 'input');
   for (const g of document.querySelectorAll('details.group')) g.open = false;
   return {rows: rows.length, problems, search: text, hits: hits.length};
@@ -215,7 +213,7 @@ OPEN_FIRST_GROUPS = r"""
 """
 
 
-def check_page(browser, path, shot_dir):
+def check_page(browser, path, shot_dir, shot_height):
     browser.events.clear()
     url = "file://" + os.path.abspath(path)
     start = time.monotonic()
@@ -229,9 +227,12 @@ def check_page(browser, path, shot_dir):
     problems = list(result["problems"]) + browser.evaluate(CHECK_SORT)
     problems += browser.console_errors()
     if shot_dir:
+        # A fresh load, as a reader sees it, with the first groups opened.
+        browser.send("Page.navigate", {"url": url})
+        browser.wait_event("Page.loadEventFired")
         height = browser.evaluate(OPEN_FIRST_GROUPS)
         browser.send("Emulation.setDeviceMetricsOverride",
-                     {"width": 1280, "height": min(max(int(height), 900), 2400),
+                     {"width": 1280, "height": min(max(int(height), 900), shot_height),
                       "deviceScaleFactor": 1, "mobile": False})
         shot = browser.send("Page.captureScreenshot", {"format": "png"})
         import base64
@@ -242,16 +243,21 @@ def check_page(browser, path, shot_dir):
     size = os.path.getsize(path)
     print("%s: %d bytes, %d finding rows, loaded in %.0f ms (navigation timing: DOM %.0f ms, load %.0f ms)"
           % (path, size, result["rows"], wall_ms, timing["dom"], timing["load"]))
-    for p in problems:
+    for p in problems[:20]:
         print("%s: %s" % (path, p))
+    if len(problems) > 20:
+        print("%s: and %d problems more" % (path, len(problems) - 20))
     return not problems
 
 
 def main(argv):
-    shot_dir = None
-    if len(argv) >= 2 and argv[0] == "--shot-dir":
-        shot_dir = argv[1]
-        os.makedirs(shot_dir, exist_ok=True)
+    shot_dir, shot_height = None, 2400
+    while len(argv) >= 2 and argv[0] in ("--shot-dir", "--shot-height"):
+        if argv[0] == "--shot-dir":
+            shot_dir = argv[1]
+            os.makedirs(shot_dir, exist_ok=True)
+        else:
+            shot_height = int(argv[1])
         argv = argv[2:]
     try:
         browser = Browser()
@@ -262,7 +268,7 @@ def main(argv):
     try:
         browser.open_page()
         for path in argv:
-            ok = check_page(browser, path, shot_dir) and ok
+            ok = check_page(browser, path, shot_dir, shot_height) and ok
     finally:
         browser.close()
     return 0 if ok else 1
