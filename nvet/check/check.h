@@ -34,7 +34,10 @@ ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag);
 
 // Drops the lists of the flags that were worked out but not remembered;
 // only between entries.
-void DropPassingFlagLists(RunState& r);
+inline void DropPassingFlagLists(RunState& r) {
+  ConfigIndex& ix = r.CFGINDEX;
+  if (ix.flag_lists.size() != ix.flag_lists_kept) ix.flag_lists.resize(ix.flag_lists_kept);
+}
 
 // Does the regular flag at `position` match a VALID entry; raises the counts
 // of the matching entries when KEEPCOUNT is set.

@@ -240,9 +240,11 @@ void NoteExclusive(RunState& r, std::size_t j) {
 
 // Each flag that is the first of EXCL pairs: every pair whose second flag
 // stands in the entry counts once per copy of that flag, the pairs in table
-// order. The pairs are found by their two flags, so a flag that opens very
-// many pairs costs only the entry's flags.
+// order. A flag that opens a few pairs has them compared with the entry's
+// flags; one that opens more finds them by their two flags, so very many
+// pairs cost no more than the entry's flags.
 void CHECKEXCLUSIVE(RunState& r) {
+  constexpr std::uint32_t kFewPairs = 8;
   const auto& flags = r.FLAGS;
   if (r.STRAIGHTFORWARD) {
     for (const std::string_view f : flags) {
@@ -257,22 +259,38 @@ void CHECKEXCLUSIVE(RunState& r) {
   }
   ConfigIndex& ix = r.CFGINDEX;
   // Per flag: how many copies of it the entry holds when it is the first
-  // copy, else 0.
+  // copy, else 0; worked out when the first flag with many pairs comes.
   std::uint8_t copies[LineReader::kMaxLine];
-  for (std::size_t k = 0; k < flags.size(); ++k) {
-    copies[k] = 1;
-    for (std::size_t m = 0; m < k; ++m) {
-      if (copies[m] != 0 && SameFlag(flags[m], flags[k])) {
-        ++copies[m];
-        copies[k] = 0;
-        break;
+  bool counted = false;
+  const auto count_copies = [&] {
+    if (counted) return;
+    counted = true;
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+      copies[k] = 1;
+      for (std::size_t m = 0; m < k; ++m) {
+        if (copies[m] != 0 && SameFlag(flags[m], flags[k])) {
+          ++copies[m];
+          copies[k] = 0;
+          break;
+        }
       }
     }
-  }
+  };
   std::vector<std::uint64_t>& hits = ix.match_rows;  // (pair << 8 | copies)
   char key[2 * FWID + 1];
   for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (!r.FLAGINFO[i].excl_first) continue;
+    const ConfigIndex::FlagInfo& info = r.FLAGINFO[i];
+    if (info.excl_len == 0) continue;
+    if (info.excl_len <= kFewPairs) {
+      for (std::uint32_t n = 0; n < info.excl_len; ++n) {
+        const std::uint32_t j = ix.excl_by_first_list[info.excl_at + n];
+        for (const std::string_view w : flags) {
+          if (SameFlag(w, r.EXCL[j].second)) NoteExclusive(r, j);
+        }
+      }
+      continue;
+    }
+    count_copies();
     const std::string_view first = flags[i];
     std::memcpy(key, first.data(), first.size());
     hits.clear();

@@ -95,10 +95,13 @@ ConfigIndex::FlagInfo WorkOutFlag(RunState& r, std::string_view flag) {
   info.valid_at = static_cast<std::uint32_t>(ix.flag_lists.size());
   if (r.STRAIGHTFORWARD) {
     CollectMatchesStraightforward(r, flag, ix.flag_lists);
-    for (const Pair& p : r.EXCL) info.excl_first = info.excl_first || p.first == flag;
+    for (const Pair& p : r.EXCL) info.excl_len += p.first == flag ? 1 : 0;
   } else {
     CollectMatches(r, flag, !r.KEEPCOUNT, ix.flag_lists);
-    info.excl_first = ix.excl_first.Find(flag) != nullptr;
+    if (const ConfigIndex::Span* excl = ix.excl_by_first.Find(flag)) {
+      info.excl_at = excl->at;
+      info.excl_len = excl->count;
+    }
   }
   info.valid_len = static_cast<std::uint32_t>(ix.flag_lists.size()) - info.valid_at;
   return info;
@@ -131,11 +134,6 @@ ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag) {
   }
   if (front != nullptr) *front = ConfigIndex::ShortFlag{word, static_cast<std::uint8_t>(flag.size()), info};
   return info;
-}
-
-void DropPassingFlagLists(RunState& r) {
-  ConfigIndex& ix = r.CFGINDEX;
-  ix.flag_lists.resize(ix.flag_lists_kept);
 }
 
 bool ISMATCH(RunState& r, std::size_t position) {

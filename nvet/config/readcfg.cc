@@ -157,12 +157,14 @@ void IndexConfig(RunState& r) {
   }
   // Every index of each pair of values, in table order: the indices sorted
   // by the pair's key (stable), one span per run of equal keys.
-  std::vector<std::pair<std::string, std::uint32_t>> pairs;
+  // The same by the first value alone.
+  std::vector<std::pair<std::string, std::uint32_t>> pairs, firsts;
   for (std::size_t i = 0; i < r.EXCL.size(); ++i) {
     const Pair& p = r.EXCL[i];
-    ix.excl_first.FindOrInsert(p.first) = true;
+    firsts.emplace_back(p.first, static_cast<std::uint32_t>(i));
     pairs.emplace_back(p.first + p.second + static_cast<char>(p.first.size()), static_cast<std::uint32_t>(i));
   }
+  for (const auto& [key, span] : Spans(firsts, ix.excl_by_first_list)) ix.excl_by_first.FindOrInsert(key) = span;
   for (const auto& [key, span] : Spans(pairs, ix.excl_list)) ix.excl_pairs.Insert(key, r.HASHKEY.Text(key), span);
   for (std::size_t i = 0; i < r.SPEEDS.size(); ++i) {
     std::size_t& first = ix.speed_first.FindOrInsert(r.SPEEDS[i]);

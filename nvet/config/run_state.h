@@ -26,7 +26,7 @@ namespace nvet {
 struct ConfigIndex {
   explicit ConfigIndex(const HashKey& key)
       : valid_first(key), star_rules(key), query_rules(key), valid_upper(key), suggest_first(key),
-        excl_first(key), speed_first(key), flag_cache(key), short_multiplier(key.Multiplier()) {}
+        excl_by_first(key), speed_first(key), flag_cache(key), short_multiplier(key.Multiplier()) {}
 
   // The bytes each cache of remembered results (flag_cache with flag_lists,
   // plain_fields with its lists) may take; when one is full, what it does not
@@ -58,10 +58,12 @@ struct ConfigIndex {
   std::vector<std::uint32_t> valid_upper_list;
   // SUGGEST: first index of each first value, plus 1.
   FlatTable<std::size_t> suggest_first;
-  // EXCL: the first values (any value), and every index of each pair of
-  // values, in table order, as a span of excl_list. The key of a pair is its
-  // first value, its second value and one byte holding the first's length.
-  FlatTable<bool> excl_first;
+  // EXCL: every index of each first value, in table order, as a span of
+  // excl_by_first_list; and every index of each pair of values, in table
+  // order, as a span of excl_list. The key of a pair is its first value, its
+  // second value and one byte holding the first's length.
+  FlatTable<Span> excl_by_first;
+  std::vector<std::uint32_t> excl_by_first_list;
   TextTable<Span> excl_pairs;
   std::vector<std::uint32_t> excl_list;
   // SPEEDS: first index of each speed, plus 1.
@@ -72,13 +74,13 @@ struct ConfigIndex {
   // What matching a flag text gives, worked out once per distinct text and
   // remembered while the cache has room: the VALID entries whose counts it
   // raises (in order, an entry twice when both its '?' and '*' rules match;
-  // without KEEPCOUNT only the first, as nothing is counted) and whether it
-  // is the first flag of an EXCL pair. The lists live in `flag_lists`: those
+  // without KEEPCOUNT only the first, as nothing is counted) and the EXCL
+  // pairs whose first flag it is. The lists live in `flag_lists`: those
   // of remembered flags in its first `flag_lists_kept` entries, those of the
   // current entry's other flags behind them until the next entry.
   struct FlagInfo {
     std::uint32_t valid_at = 0, valid_len = 0;
-    bool excl_first = false;
+    std::uint32_t excl_at = 0, excl_len = 0;  // in excl_by_first_list
   };
   FlatTable<FlagInfo> flag_cache;
   std::vector<std::uint32_t> flag_lists;
