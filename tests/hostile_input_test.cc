@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,6 +129,105 @@ TEST(HostileInputTest, HubPhonesPreparedAgainstAFixedHash) {
   const RunResult r = ExpectProportional({cfg, dir.Write("hostile", hostile)},
                                          {cfg, dir.Write("control", control)}, 4.0);
   EXPECT_NE(r.report.find("  -Total-   30001  29999  99.99%"), std::string::npos) << r.report.substr(r.report.size() - 600);
+}
+
+std::string Entries(int n, const std::function<std::string(int)>& flags) {
+  std::string out = "Host,1,Net,Town,Op,1-2-3,9600,CM\r\n";
+  for (int i = 0; i < n; ++i) out += "," + std::to_string(i + 1) + ",S,T,O,1-2-3,9600," + flags(i) + "\r\n";
+  return out;
+}
+
+TEST(HostileInputTest, ManyPatternsAndManyDistinctFlags) {
+  // 4,000 '?' and '*' patterns that no flag matches, and 20,000 distinct
+  // unknown flags: each flag has to meet only the patterns that can match it.
+  std::vector<std::string> many = {"VALID CM", "VALID V3?", "VALID IBN:*"}, few = many;
+  for (int i = 0; i < 2000; ++i) {
+    many.push_back("VALID P" + std::to_string(i) + "*");
+    many.push_back("VALID Q" + std::to_string(i) + "??");
+  }
+  many.push_back("VALID F7");  // an exact entry behind all the patterns
+  few.push_back("VALID F7");
+  TempDir dir;
+  const std::string ndl = dir.Write("nodelist", Entries(20000, [](int i) { return "CM,V32,F" + std::to_string(i); }));
+  const RunResult r = ExpectProportional({"-k", "-c" + dir.Write("many.cfg", Crlf(many)), ndl},
+                                         {"-k", "-c" + dir.Write("few.cfg", Crlf(few)), ndl}, 3.0);
+  EXPECT_NE(r.report.find("     19999 Unknown\r\n"), std::string::npos);
+  EXPECT_NE(r.report.find("   20000 - V3?\r\n"), std::string::npos);
+  EXPECT_NE(r.report.find("       1 - F7\r\n"), std::string::npos);
+}
+
+TEST(HostileInputTest, ManyExclusivePairsSharingAFirstFlag) {
+  // Under -s the pairs are kept as written: 20,000 of them open with A.
+  std::vector<std::string> many = {"VALID A"}, few = many;
+  for (int i = 0; i < 20000; ++i) many.push_back("EXCLUSIVE A B" + std::to_string(i));
+  few.push_back("EXCLUSIVE A B7");
+  TempDir dir;
+  const std::string ndl = dir.Write("nodelist", Entries(10000, [](int i) {
+    return i == 0 ? std::string("A,B7,B7") : "A,C" + std::to_string(i);
+  }));
+  const RunResult r = ExpectProportional({"-s", "-k", "-c" + dir.Write("many.cfg", Crlf(many)), ndl},
+                                         {"-s", "-k", "-c" + dir.Write("few.cfg", Crlf(few)), ndl}, 3.0);
+  EXPECT_NE(r.report.find("         2 Exclusive\r\n"), std::string::npos);
+  EXPECT_NE(r.report.find("       2 - A B7\r\n"), std::string::npos);
+}
+
+TEST(HostileInputTest, AFlagMatchingVeryManyPatterns) {
+  // 131,072 patterns match the flag A: once that many matches were held,
+  // every one was forgotten at the start of each entry; one line fewer was
+  // fast. Without -k nothing is counted, so an entry costs what any does.
+  std::string many = "VALID CM\r\nSPEED 9600\r\n", fewer = many;
+  for (int i = 0; i < 131072; ++i) many += "VALID A*\r\n";
+  for (int i = 0; i < 131071; ++i) fewer += "VALID A*\r\n";
+  TempDir dir;
+  const std::string ndl = dir.Write("nodelist", Entries(2000, [](int) { return std::string("A"); }));
+  const RunResult r = ExpectProportional({"-c" + dir.Write("many.cfg", many), ndl},
+                                         {"-c" + dir.Write("fewer.cfg", fewer), ndl}, 3.0);
+  EXPECT_NE(r.report.find("Congratulations!  No flag errors found!"), std::string::npos);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NVET_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NVET_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(HostileInputTest, RememberedFieldsStayWithinTheirBytes) {
+#ifdef NVET_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#else
+  // 2,000 patterns match each of the flags A1 to A13, and 4,096 entries hold
+  // them in distinct orders. Remembering every field with every match it
+  // counts would take 400 MB; the caches are bounded and the run has to end
+  // normally within 256 MB of address space.
+  std::string cfg = "SPEED 9600\r\n";
+  for (int i = 0; i < 2000; ++i) cfg += "VALID A*\r\n";
+  std::vector<int> order = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  std::uint64_t x = 5;
+  std::string ndl;
+  for (int i = 0; i < 4096; ++i) {
+    for (std::size_t k = order.size() - 1; k > 0; --k) {
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      std::swap(order[k], order[(x >> 33) % (k + 1)]);
+    }
+    ndl += "," + std::to_string(i + 1) + ",S,T,O,1-2-3,9600";
+    for (const int f : order) ndl += ",A" + std::to_string(f);
+    ndl += "\r\n";
+  }
+  TempDir dir;
+  dir.Write("nvet.cfg", cfg);
+  dir.Write("nodelist", ndl);
+  const std::string cmd = "cd '" + dir.path() + "' && ulimit -v 262144 && '" + NvetBinary() +
+                          "' -k nodelist >report 2>console";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  const std::string console = ReadFile(dir.path() + "/console");
+  EXPECT_EQ(WEXITSTATUS(rc), 0) << console.substr(console.size() > 100 ? console.size() - 100 : 0);
+  const std::string report = ReadFile(dir.path() + "/report");
+  EXPECT_NE(report.find("\r\n   53248 - A*\r\n"), std::string::npos);
+  EXPECT_NE(report.find("\r\n106496000 - Total\r\n"), std::string::npos);
+#endif
 }
 
 }  // namespace

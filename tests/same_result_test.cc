@@ -98,6 +98,41 @@ TEST(SameResultTest, GeneratedNodelistWithManyRepeats) {
   }
 }
 
+// Patterns of every shape ('?' and '*' in either order, more than one, at
+// the start, repeated lines, exact entries in front of and behind them) and
+// exclusive pairs sharing first flags, against flags made of the same
+// letters: the indexed rules give the counts and pairs of the plain scans.
+TEST(SameResultTest, PatternShapesAndSharedExclusivePairs) {
+  const std::vector<std::string> cfg = {
+      "VALID A*",   "VALID A?",   "VALID AB*", "VALID A?*",  "VALID A*?", "VALID ?B",  "VALID *",
+      "VALID A??",  "VALID AB",   "VALID A*",  "VALID B?*?", "VALID ab*", "VALID ??",  "VALID B*B",
+      "VALID a?",   "VALID ABC",  "VALID B",   "VALID *?",   "VALID ?",   "VALID BA*", "VALID AB??",
+      "EXCLUSIVE A B", "EXCLUSIVE A AB", "EXCLUSIVE A b", "EXCLUSIVE AB A", "EXCLUSIVE A B",
+      "EXCLUSIVE B A", "EXCLUSIVE A ABC", "EXCLUSIVE ab A", "SPEED 9600"};
+  const char* letters[] = {"A", "B", "a", "b", "?", "*"};
+  Lcg rng(99);
+  std::string ndl;
+  for (int i = 0; i < 6000; ++i) {
+    ndl += "," + std::to_string(i) + ",S,T,O,1-2-3,9600";
+    const int flags = 1 + static_cast<int>(rng.Next(6));
+    for (int f = 0; f < flags; ++f) {
+      ndl += ",";
+      const int len = 1 + static_cast<int>(rng.Next(4));
+      for (int k = 0; k < len; ++k) ndl += letters[rng.Next(k == 0 ? 4 : 6)];
+    }
+    ndl += "\r\n";
+  }
+  TempDir dir;
+  const std::string path = dir.Write("nodelist", ndl);
+  const std::string config = "-c" + dir.Write("nvet.cfg", Crlf(cfg));
+  for (const auto& sw : std::vector<std::vector<std::string>>{{"-k"}, {}, {"-k", "-s"}, {"-s"}}) {
+    std::vector<std::string> args = sw;
+    args.push_back(config);
+    args.push_back(path);
+    ExpectSameRuns(args);
+  }
+}
+
 TEST(SameResultTest, RealNodelists) {
   const fs::path data = RealNodelists();
   if (data.empty()) GTEST_SKIP() << "NVET_REAL_NODELISTS names no directory of real nodelists";

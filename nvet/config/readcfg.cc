@@ -53,6 +53,23 @@ void SortAndKeepLast(std::vector<Pair>& table) {
   CLEANHALT(1);
 }
 
+// Groups (key, index) rows by key: the indices of each key, in the order of
+// the rows, are appended to `list`; answers one span of `list` per key.
+std::vector<std::pair<std::string, ConfigIndex::Span>> Spans(std::vector<std::pair<std::string, std::uint32_t>>& rows,
+                                                             std::vector<std::uint32_t>& list) {
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<std::string, ConfigIndex::Span>> spans;
+  for (std::size_t k = 0; k < rows.size();) {
+    std::size_t end = k + 1;
+    while (end < rows.size() && rows[end].first == rows[k].first) ++end;
+    spans.emplace_back(rows[k].first, ConfigIndex::Span{static_cast<std::uint32_t>(list.size()),
+                                                        static_cast<std::uint32_t>(end - k)});
+    for (std::size_t m = k; m < end; ++m) list.push_back(rows[m].second);
+    k = end;
+  }
+  return spans;
+}
+
 }  // namespace
 
 bool TakeConfigLine(RunState& r, std::string_view line) {
@@ -92,6 +109,21 @@ void IndexConfig(RunState& r) {
     if (first == 0) first = i + 1;
     if (v.find_first_of("?*") != std::string::npos) ix.valid_patterns.push_back(i);
   }
+  // The pattern rules, by the text in front of their first '*' or '?'.
+  std::vector<std::pair<std::string, std::uint32_t>> star, query;
+  for (const std::size_t v : ix.valid_patterns) {
+    const std::string& entry = r.VALID[v];
+    if (const std::size_t s = entry.find('*'); s != std::string::npos) {
+      star.emplace_back(entry.substr(0, s), static_cast<std::uint32_t>(v));
+      ix.star_lengths |= std::uint64_t{1} << s;
+    }
+    if (const std::size_t q = entry.find('?'); q != std::string::npos) {
+      query.emplace_back(entry.substr(0, q) + static_cast<char>(entry.size()), static_cast<std::uint32_t>(v));
+      ix.query_lengths |= std::uint64_t{1} << q;
+    }
+  }
+  for (const auto& [key, span] : Spans(star, ix.rule_list)) ix.star_rules.FindOrInsert(key) = span;
+  for (const auto& [key, span] : Spans(query, ix.rule_list)) ix.query_rules.FindOrInsert(key) = span;
   // Grouped by upper-cased text, each group in table order: the groups are
   // chained through `next` (index + 1) from their first entry.
   struct Group {
@@ -123,21 +155,15 @@ void IndexConfig(RunState& r) {
     std::size_t& first = ix.suggest_first.FindOrInsert(r.SUGGEST[i].first);
     if (first == 0) first = i + 1;
   }
-  // Every index of each first value, in table order: the indices sorted by
-  // first value (stable), one span per run of equal first values.
-  std::vector<std::uint32_t> by_first(r.EXCL.size());
-  for (std::size_t i = 0; i < by_first.size(); ++i) by_first[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(by_first.begin(), by_first.end(),
-                   [&r](std::uint32_t a, std::uint32_t b) { return r.EXCL[a].first < r.EXCL[b].first; });
-  for (std::size_t k = 0; k < by_first.size();) {
-    const std::string& first = r.EXCL[by_first[k]].first;
-    std::size_t end = k + 1;
-    while (end < by_first.size() && r.EXCL[by_first[end]].first == first) ++end;
-    ix.excl_by_first.FindOrInsert(first) =
-        ConfigIndex::Span{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(end - k)};
-    k = end;
+  // Every index of each pair of values, in table order: the indices sorted
+  // by the pair's key (stable), one span per run of equal keys.
+  std::vector<std::pair<std::string, std::uint32_t>> pairs;
+  for (std::size_t i = 0; i < r.EXCL.size(); ++i) {
+    const Pair& p = r.EXCL[i];
+    ix.excl_first.FindOrInsert(p.first) = true;
+    pairs.emplace_back(p.first + p.second + static_cast<char>(p.first.size()), static_cast<std::uint32_t>(i));
   }
-  ix.excl_list = std::move(by_first);
+  for (const auto& [key, span] : Spans(pairs, ix.excl_list)) ix.excl_pairs.Insert(key, r.HASHKEY.Text(key), span);
   for (std::size_t i = 0; i < r.SPEEDS.size(); ++i) {
     std::size_t& first = ix.speed_first.FindOrInsert(r.SPEEDS[i]);
     if (first == 0) first = i + 1;

@@ -89,6 +89,8 @@ class FlatTable {
   std::size_t size() const { return size_; }
   // The bytes its slots take.
   std::size_t bytes() const { return slots_.size() * sizeof(Slot); }
+  // The bytes the next Insert of a missing key may add.
+  std::size_t GrowthFor() const { return (size_ + 1) * 4 > slots_.size() * 3 ? 2 * bytes() : 0; }
 
  private:
   struct Slot {
