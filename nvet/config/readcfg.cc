@@ -175,10 +175,11 @@ void IndexConfig(RunState& r) {
 
 void READCFG(RunState& r) {
   if (r.CFGNAME.empty()) r.CFGNAME = "nvet.cfg";
-  if (!EXISTFILE(r.CFGNAME)) NOCFG(r);
-  const int fd = ::open(r.CFGNAME.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) NOCFG(r);
-  LineReader in(fd, "config file '" + r.CFGNAME + "'", 1 << 16);
+  // Opened once: the handle that shows the file is there is the one read
+  // (a pipe's data would be lost between two openings).
+  const OpenedFile file = OpenForReading(r.CFGNAME);
+  if (file.failure != OpenedFile::Failure::kNone) NOCFG(r);
+  LineReader in(file.fd, "config file '" + r.CFGNAME + "'", 1 << 16);
   in.SetLineEnds(LineReader::LineEnds::kAny);
   r.VALID.clear();
   r.SUGGEST.clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,16 @@ TEST(ReadConfigTest, TablesHaveNoCapacityLimit) {
   EXPECT_EQ(got.valid, want.valid);
   EXPECT_EQ(got.speeds, want.speeds);
   EXPECT_EQ(got.excl, want.excl);
+}
+
+// The shipped configuration, which is also the manual of the format, claims
+// no limit on the lines of any keyword: there is none.
+TEST(ReadConfigTest, ShippedConfigurationClaimsNoLineLimit) {
+  const std::string cfg = testing::ReadFile(testing::SourceDir() + "/nvet.cfg");
+  ASSERT_FALSE(cfg.empty());
+  const std::regex limit("[Aa]t most [0-9]+ (VALID|SUGGEST|EXCLUSIVE|SPEED) lines");
+  std::smatch m;
+  EXPECT_FALSE(std::regex_search(cfg, m, limit)) << m.str();
 }
 
 struct BadCase {

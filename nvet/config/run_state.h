@@ -148,6 +148,11 @@ struct RunState {
 
   // Entry counts of the run.
   Count LINECOUNT = 0, NODECOUNT = 0;
+  // After the reading loop: the bytes behind the end-of-file mark that were
+  // not read (0x1A, CR and LF not counted), and whether the file held any
+  // byte at all.
+  std::uint64_t UNREADBYTES = 0;
+  bool NDLHADBYTES = false;
   Count ZONECOUNT = 0, REGIONCOUNT = 0, NETCOUNT = 0, HUBCOUNT = 0;
   Count VANILLACOUNT = 0, PVTCOUNT = 0, HOLDCOUNT = 0, DOWNCOUNT = 0;
   Count ADMINCOUNT = 0, NODIALCOUNT = 0, TOTALLINES = 0;

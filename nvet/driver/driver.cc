@@ -175,6 +175,8 @@ void MainLoop(RunState& r) {
     READALINE(r);
     WRITEENTRYERRORS(r);
   }
+  r.UNREADBYTES = r.NDLFIL->BytesAfterEnd();
+  r.NDLHADBYTES = r.NDLFIL->AnyByte();
   r.CON.Flush();
   r.NDLFIL.reset();
   WRITELENGTHREPORT(r);

@@ -250,6 +250,10 @@ void WRITEERRORREPORT(RunState& r) {
 void WRITEELAPSED(RunState& r) {
   r.OFIL.EndLine();
   r.CON.EndLine();
+  if (r.UNREADBYTES > 0) {
+    r.CON.Line(" warning - " + std::to_string(r.UNREADBYTES) + " bytes after the end-of-file mark not read");
+  }
+  if (r.NDLHADBYTES && r.NODECOUNT == 0) r.CON.Line(" warning - no entries read");
   r.WATCH.CLOCKOFF(r.CLOCK);
   // The difference is taken in whole hundredths, the clock's resolution: the
   // two readings as reals differ by a hair from it (120 s would come out as
