@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "nvet/io/channels.h"
-#include "pcstring/words.h"
 
 namespace nvet {
 namespace {
@@ -81,22 +80,6 @@ bool LineReader::AtEnd() {
   return buf_[pos_] == kEof;
 }
 
-const char* LineReader::FindStop(const char* p, const char* e) const {
-  // The first CR, 0x1A (or, in the "any" mode, LF), eight bytes at a time.
-  using namespace pcstring;
-  const bool any = ends_ == LineEnds::kAny;
-  for (; p + 8 <= e; p += 8) {
-    const std::uint64_t w = LoadWord(p);
-    std::uint64_t hits = BytesEqual(w, '\r') | BytesEqual(w, kEof);
-    if (any) hits |= BytesEqual(w, '\n');
-    if (hits != 0) return p + FirstMarked(hits);
-  }
-  for (; p < e; ++p) {
-    if (*p == '\r' || *p == kEof || (any && *p == '\n')) return p;
-  }
-  return e;
-}
-
 std::string_view LineReader::ReadLine() {
   SkipPendingLf();
   std::size_t kept = 0;       // bytes gathered in line_
@@ -104,7 +87,7 @@ std::string_view LineReader::ReadLine() {
   while (Fill()) {
     const char* p = buf_.get() + pos_;
     const char* e = buf_.get() + end_;
-    const char* stop = FindStop(p, e);
+    const char* stop = scanner_.Scan(p, e, marks_);
     const std::size_t chunk = static_cast<std::size_t>(stop - p);
     pos_ += chunk;
     if (stop != e && !gathering) {
@@ -114,7 +97,8 @@ std::string_view LineReader::ReadLine() {
         ++pos_;
         if (c == '\r') skip_lf_ = true;
       }
-      return std::string_view(p, std::min(chunk, kMaxLine));
+      marks_.length = std::min(chunk, kMaxLine);
+      return std::string_view(p, marks_.length);
     }
     const std::size_t take = std::min(chunk, kMaxLine - kept);
     std::memcpy(line_ + kept, p, take);
@@ -129,6 +113,9 @@ std::string_view LineReader::ReadLine() {
       break;
     }
   }
+  // The line was put together from more than one read: its marks come from
+  // the bytes gathered (they hold no line end).
+  scanner_.Scan(line_, line_ + kept, marks_);
   return std::string_view(line_, kept);
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "nvet/io/scan.h"
+
 namespace nvet {
 
 class LineReader {
@@ -26,7 +28,7 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  void SetLineEnds(LineEnds ends) { ends_ = ends; }
+  void SetLineEnds(LineEnds ends) { scanner_.SetLfEndsLines(ends == LineEnds::kAny); }
   // Called before every read of the file that may have to wait for data;
   // the progress counter is shown there, so that it is up to date while the
   // input is slow to come.
@@ -39,11 +41,14 @@ class LineReader {
   // The next line, at most 255 bytes; valid until the next call of AtEnd or
   // ReadLine. Throws IoError when reading fails.
   std::string_view ReadLine();
+  // What the one pass over the last line found (its commas, its bytes out of
+  // range and lower-case letters); `length` is the size of the line handed
+  // out. Valid until the next call of ReadLine.
+  const LineMarks& Marks() const { return marks_; }
 
  private:
   bool Fill();  // false at the physical end
   void SkipPendingLf();
-  const char* FindStop(const char* p, const char* e) const;
 
   int fd_;
   std::string what_;
@@ -53,7 +58,8 @@ class LineReader {
   std::size_t end_ = 0;
   bool eof_ = false;
   bool skip_lf_ = false;
-  LineEnds ends_ = LineEnds::kCarriageReturn;
+  LineScanner scanner_;
+  LineMarks marks_;
   std::function<void()> before_read_;
   char line_[kMaxLine];
 };
