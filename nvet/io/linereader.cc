@@ -17,7 +17,9 @@ LineReader::LineReader(int fd, std::string what, std::size_t buffer_size)
     : fd_(fd),
       what_(std::move(what)),
       buf_(new char[std::max<std::size_t>(buffer_size, 1 << 16)]),
-      cap_(std::max<std::size_t>(buffer_size, 1 << 16)) {}
+      cap_(std::max<std::size_t>(buffer_size, 1 << 16)),
+      index_(cap_),
+      line_index_(kMaxLine) {}
 
 LineReader::~LineReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -39,6 +41,7 @@ bool LineReader::Fill() {
       return false;
     }
     end_ = static_cast<std::size_t>(n);
+    indexed_ = false;
     return true;
   }
 }
@@ -63,6 +66,7 @@ bool LineReader::LooksLikeUnixLineEnds() {
     }
     end_ += static_cast<std::size_t>(n);
   }
+  indexed_ = false;
   const std::size_t look = std::min(end_, kWindow);
   const char* b = buf_.get();
   return std::memchr(b, '\r', look) == nullptr && std::memchr(b, '\n', look) != nullptr;
@@ -85,9 +89,14 @@ std::string_view LineReader::ReadLine() {
   std::size_t kept = 0;       // bytes gathered in line_
   bool gathering = false;     // the line spans a buffer refill
   while (Fill()) {
-    const char* p = buf_.get() + pos_;
+    if (!indexed_) {
+      index_.Build(buf_.get(), end_, lf_ends_lines_);
+      indexed_ = true;
+    }
+    const std::size_t from = pos_;
+    const char* p = buf_.get() + from;
     const char* e = buf_.get() + end_;
-    const char* stop = scanner_.Scan(p, e, marks_);
+    const char* stop = buf_.get() + index_.NextEnd(from);
     const std::size_t chunk = static_cast<std::size_t>(stop - p);
     pos_ += chunk;
     if (stop != e && !gathering) {
@@ -97,6 +106,7 @@ std::string_view LineReader::ReadLine() {
         ++pos_;
         if (c == '\r') skip_lf_ = true;
       }
+      index_.MarksOf(from, from + chunk, marks_);
       marks_.length = std::min(chunk, kMaxLine);
       return std::string_view(p, marks_.length);
     }
@@ -115,7 +125,8 @@ std::string_view LineReader::ReadLine() {
   }
   // The line was put together from more than one read: its marks come from
   // the bytes gathered (they hold no line end).
-  scanner_.Scan(line_, line_ + kept, marks_);
+  line_index_.Build(line_, kept, lf_ends_lines_);
+  line_index_.MarksOf(0, kept, marks_);
   return std::string_view(line_, kept);
 }
 

@@ -28,7 +28,10 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  void SetLineEnds(LineEnds ends) { scanner_.SetLfEndsLines(ends == LineEnds::kAny); }
+  void SetLineEnds(LineEnds ends) {
+    lf_ends_lines_ = ends == LineEnds::kAny;
+    indexed_ = false;
+  }
   // Called before every read of the file that may have to wait for data;
   // the progress counter is shown there, so that it is up to date while the
   // input is slow to come.
@@ -41,9 +44,9 @@ class LineReader {
   // The next line, at most 255 bytes; valid until the next call of AtEnd or
   // ReadLine. Throws IoError when reading fails.
   std::string_view ReadLine();
-  // What the one pass over the last line found (its commas, its bytes out of
-  // range and lower-case letters); `length` is the size of the line handed
-  // out. Valid until the next call of ReadLine.
+  // What the one pass over the buffer found in the last line (its commas, its
+  // bytes out of range and lower-case letters); `length` is the size of the
+  // line handed out. Valid until the next call of ReadLine.
   const LineMarks& Marks() const { return marks_; }
 
  private:
@@ -58,7 +61,10 @@ class LineReader {
   std::size_t end_ = 0;
   bool eof_ = false;
   bool skip_lf_ = false;
-  LineScanner scanner_;
+  bool lf_ends_lines_ = false;
+  LineIndex index_;        // of buf_[0, end_) when indexed_
+  bool indexed_ = false;
+  LineIndex line_index_;   // of a line gathered in line_
   LineMarks marks_;
   std::function<void()> before_read_;
   char line_[kMaxLine];
