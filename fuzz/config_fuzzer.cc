@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nvet::ReportChannel report(report_sink);
   nvet::ConsoleChannel console(console_sink, nullptr);
   timer::ScriptedClock clock({timer::ClockReading{}});
-  nvet::RunState r(report, console, clock);
+  nvet::RunState r(report, console, clock, /*hash_seed=*/1);
   r.CFGNAME = cfg.path();
   r.CASESENSITIVE = cs;
 

@@ -27,13 +27,14 @@ void CHECKSPEEDS(RunState& r);
 // duplicates, time flags, multiple 'X', exclusive pairs).
 void AnalyseFlags(RunState& r);
 
-// What `flag` matches: the VALID entries it counts for and the EXCL pairs it
-// opens, worked out on its first appearance and remembered.
+// What `flag` matches: the VALID entries it counts for and whether it opens
+// an EXCL pair, worked out on its first appearance and remembered while the
+// cache has room. The answer's list is valid until DropPassingFlagLists.
 ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag);
 
-// Forgets the remembered flags when there are very many of them; only
-// between entries.
-void ForgetFlagsIfMany(RunState& r);
+// Drops the lists of the flags that were worked out but not remembered;
+// only between entries.
+void DropPassingFlagLists(RunState& r);
 
 // Does the regular flag at `position` match a VALID entry; raises the counts
 // of the matching entries when KEEPCOUNT is set.

@@ -2,7 +2,9 @@
 // time flags, multiple 'X' and exclusive pairs.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "nvet/check/check.h"
 #include "nvet/check/listing.h"
@@ -174,12 +176,26 @@ bool TakePlainField(RunState& r, std::uint64_t hash) {
   return true;
 }
 
+// The bytes of `v` once `extra` elements have been added.
+template <class T>
+std::size_t BytesWith(const std::vector<T>& v, std::size_t extra) {
+  const std::size_t n = v.size() + extra;
+  return (n > v.capacity() ? std::max(n, 2 * v.capacity()) : v.capacity()) * sizeof(T);
+}
+
 void KeepPlainField(RunState& r, std::uint64_t hash) {
-  // The first many plain fields are kept (the common ones come early); a
-  // nodelist of odd fields must not make them grow without end.
-  constexpr std::size_t kMaxPlainFields = 16384;
+  // The plain fields are kept while they fit in the cache (the common ones
+  // come early); a nodelist of odd fields must not make them grow without
+  // end.
   ConfigIndex& ix = r.CFGINDEX;
-  if (ix.plain_fields.size() >= kMaxPlainFields) return;
+  std::size_t counts = 0, unknown = 0;
+  for (const ConfigIndex::FlagInfo& info : r.FLAGINFO) {
+    counts += info.valid_len;
+    unknown += info.valid_len == 0 ? 1 : 0;
+  }
+  const std::size_t bytes = ix.plain_fields.bytes() + ix.plain_fields.GrowthFor(r.FLAGFIELD.size()) +
+                            BytesWith(ix.plain_counts, counts) + BytesWith(ix.plain_unknown, unknown);
+  if (bytes > ConfigIndex::kCacheBytes) return;
   ConfigIndex::PlainField field;
   field.counts_at = static_cast<std::uint32_t>(ix.plain_counts.size());
   field.unknown_at = static_cast<std::uint32_t>(ix.plain_unknown.size());
@@ -215,18 +231,63 @@ void ListMultipleX(RunState& r) {
   }
 }
 
+void NoteExclusive(RunState& r, std::size_t j) {
+  r.ISEXCL = true;
+  r.FEXCL.push_back(j);
+  ++r.EXCLUSIVETOTAL;
+  if (r.KEEPCOUNT) ++r.EXCLCOUNT[j];
+}
+
+// Each flag that is the first of EXCL pairs: every pair whose second flag
+// stands in the entry counts once per copy of that flag, the pairs in table
+// order. The pairs are found by their two flags, so a flag that opens very
+// many pairs costs only the entry's flags.
 void CHECKEXCLUSIVE(RunState& r) {
-  for (const ConfigIndex::FlagInfo& info : r.FLAGINFO) {
-    for (std::uint32_t k = 0; k < info.excl_len; ++k) {
-      const std::size_t j = r.CFGINDEX.flag_lists[info.excl_at + k];
-      const std::string& second = r.EXCL[j].second;
-      for (const std::string_view w : r.FLAGS) {
-        if (!SameFlag(w, second)) continue;
-        r.ISEXCL = true;
-        r.FEXCL.push_back(j);
-        ++r.EXCLUSIVETOTAL;
-        if (r.KEEPCOUNT) ++r.EXCLCOUNT[j];
+  const auto& flags = r.FLAGS;
+  if (r.STRAIGHTFORWARD) {
+    for (const std::string_view f : flags) {
+      for (std::size_t j = 0; j < r.EXCL.size(); ++j) {
+        if (r.EXCL[j].first != f) continue;
+        for (const std::string_view w : flags) {
+          if (SameFlag(w, r.EXCL[j].second)) NoteExclusive(r, j);
+        }
       }
+    }
+    return;
+  }
+  ConfigIndex& ix = r.CFGINDEX;
+  // Per flag: how many copies of it the entry holds when it is the first
+  // copy, else 0.
+  std::uint8_t copies[LineReader::kMaxLine];
+  for (std::size_t k = 0; k < flags.size(); ++k) {
+    copies[k] = 1;
+    for (std::size_t m = 0; m < k; ++m) {
+      if (copies[m] != 0 && SameFlag(flags[m], flags[k])) {
+        ++copies[m];
+        copies[k] = 0;
+        break;
+      }
+    }
+  }
+  std::vector<std::uint64_t>& hits = ix.match_rows;  // (pair << 8 | copies)
+  char key[2 * FWID + 1];
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (!r.FLAGINFO[i].excl_first) continue;
+    const std::string_view first = flags[i];
+    std::memcpy(key, first.data(), first.size());
+    hits.clear();
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+      if (copies[k] == 0) continue;
+      std::memcpy(key + first.size(), flags[k].data(), flags[k].size());
+      key[first.size() + flags[k].size()] = static_cast<char>(first.size());
+      const std::string_view pair_key(key, first.size() + flags[k].size() + 1);
+      const ConfigIndex::Span* span = ix.excl_pairs.Find(pair_key, r.HASHKEY.Text(pair_key));
+      if (span == nullptr) continue;
+      for (std::uint32_t n = 0; n < span->count; ++n) hits.push_back(std::uint64_t{ix.excl_list[span->at + n]} << 8 | copies[k]);
+    }
+    std::sort(hits.begin(), hits.end());
+    for (const std::uint64_t hit : hits) {
+      for (std::uint64_t c = hit & 0xFF; c > 0; --c) NoteExclusive(r, static_cast<std::size_t>(hit >> 8));
     }
   }
 }
@@ -237,9 +298,9 @@ void AnalyseFlags(RunState& r) {
   r.ISFLAG = true;
   const bool remember = !r.STRAIGHTFORWARD;
   std::uint64_t hash = 0;
+  DropPassingFlagLists(r);
   if (remember) {
-    ForgetFlagsIfMany(r);
-    hash = HashText(r.FLAGFIELD);
+    hash = r.HASHKEY.Text(r.FLAGFIELD);
     if (TakePlainField(r, hash)) return;
   }
   r.FLAGSTR.assign(r.FLAGFIELD);
@@ -256,7 +317,6 @@ void AnalyseFlags(RunState& r) {
   if (r.ISFLAG && r.FLAGS.size() > 1) ListDuplicates(r);
   const std::size_t time_flags = r.ISFLAG ? STRIPTIMEFLAGS(r) : 0;
   if (r.ISFLAG) {
-    if (!remember) ForgetFlagsIfMany(r);
     for (const std::string_view f : r.FLAGS) r.FLAGINFO.push_back(LookUpFlag(r, f));
   }
   if (r.ISFLAG && r.FLAGS.size() > 1) ListMultipleX(r);

@@ -1,5 +1,7 @@
 // Matching flags against the known ones, and listing the unknown ones.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -28,16 +30,49 @@ void AddPatternMatches(std::string_view entry, std::string_view flag, std::size_
 // The VALID entries a flag counts for, in the order a scan of the table in
 // table order raises them: an exact match ends the scan; a '?' or '*' pattern
 // that matches counts and the scan goes on. So only the patterns in front of
-// the first exact entry can add to the list.
-void CollectMatches(const RunState& r, std::string_view flag, std::vector<std::uint32_t>& out) {
+// the first exact entry can add to the list. The rules that match are found
+// through their index, at each length of the text in front of the '?' or '*'
+// that some rule has; with `first_only` only the first entry is given.
+void CollectMatches(RunState& r, std::string_view flag, bool first_only, std::vector<std::uint32_t>& out) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-  const auto exact = r.CFGINDEX.valid_first.find(flag);
-  const std::size_t stop = exact == r.CFGINDEX.valid_first.end() ? kNone : exact->second;
-  for (const std::size_t v : r.CFGINDEX.valid_patterns) {
-    if (v >= stop) break;
-    const std::string_view entry = r.VALID[v];
-    AddPatternMatches(entry, flag, v, out);
+  ConfigIndex& ix = r.CFGINDEX;
+  const std::size_t* exact = ix.valid_first.Find(flag);
+  const std::size_t stop = exact == nullptr ? kNone : *exact - 1;
+  // Rows of (entry << 1 | rule), the '?' rule 0 and the '*' rule 1: sorted,
+  // they stand in the order of the scan.
+  std::vector<std::uint64_t>& rows = ix.match_rows;
+  rows.clear();
+  std::uint64_t first = kNone;
+  const auto take = [&](const ConfigIndex::Span* span, std::uint64_t rule) {
+    if (span == nullptr) return;
+    for (std::uint32_t k = 0; k < span->count; ++k) {
+      const std::uint32_t v = ix.rule_list[span->at + k];
+      if (v >= stop) break;
+      first = std::min<std::uint64_t>(first, v);
+      if (first_only) break;
+      rows.push_back(std::uint64_t{v} << 1 | rule);
+    }
+  };
+  char key[FWID + 1];
+  for (std::uint64_t lengths = ix.query_lengths; lengths != 0; lengths &= lengths - 1) {
+    const auto q = static_cast<std::size_t>(__builtin_ctzll(lengths));
+    if (q >= flag.size()) break;
+    std::memcpy(key, flag.data(), q);
+    key[q] = static_cast<char>(flag.size());
+    take(ix.query_rules.Find(std::string_view(key, q + 1)), 0);
   }
+  for (std::uint64_t lengths = ix.star_lengths; lengths != 0; lengths &= lengths - 1) {
+    const auto s = static_cast<std::size_t>(__builtin_ctzll(lengths));
+    if (s > flag.size()) break;
+    take(ix.star_rules.Find(flag.substr(0, s)), 1);
+  }
+  if (first_only) {
+    if (first == kNone) first = stop;
+    if (first != kNone) out.push_back(static_cast<std::uint32_t>(first));
+    return;
+  }
+  std::sort(rows.begin(), rows.end());
+  for (const std::uint64_t row : rows) out.push_back(static_cast<std::uint32_t>(row >> 1));
   if (stop != kNone) out.push_back(static_cast<std::uint32_t>(stop));
 }
 
@@ -53,26 +88,19 @@ void CollectMatchesStraightforward(const RunState& r, std::string_view flag, std
   }
 }
 
+// What `flag` gives, its list appended to flag_lists.
 ConfigIndex::FlagInfo WorkOutFlag(RunState& r, std::string_view flag) {
   ConfigIndex& ix = r.CFGINDEX;
   ConfigIndex::FlagInfo info;
-  info.filled = true;
   info.valid_at = static_cast<std::uint32_t>(ix.flag_lists.size());
   if (r.STRAIGHTFORWARD) {
     CollectMatchesStraightforward(r, flag, ix.flag_lists);
+    for (const Pair& p : r.EXCL) info.excl_first = info.excl_first || p.first == flag;
   } else {
-    CollectMatches(r, flag, ix.flag_lists);
+    CollectMatches(r, flag, !r.KEEPCOUNT, ix.flag_lists);
+    info.excl_first = ix.excl_first.Find(flag) != nullptr;
   }
   info.valid_len = static_cast<std::uint32_t>(ix.flag_lists.size()) - info.valid_at;
-  info.excl_at = static_cast<std::uint32_t>(ix.flag_lists.size());
-  if (r.STRAIGHTFORWARD) {
-    for (std::size_t j = 0; j < r.EXCL.size(); ++j) {
-      if (r.EXCL[j].first == flag) ix.flag_lists.push_back(static_cast<std::uint32_t>(j));
-    }
-  } else if (const auto excl = ix.excl_by_first.find(flag); excl != ix.excl_by_first.end()) {
-    for (const std::size_t j : excl->second) ix.flag_lists.push_back(static_cast<std::uint32_t>(j));
-  }
-  info.excl_len = static_cast<std::uint32_t>(ix.flag_lists.size()) - info.excl_at;
   return info;
 }
 
@@ -87,27 +115,27 @@ ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag) {
     for (std::size_t k = 0; k < flag.size(); ++k) {
       word |= std::uint64_t{static_cast<unsigned char>(flag[k])} << (8 * k);
     }
-    front = &ix.short_flags[((word ^ flag.size()) * 0x9E3779B97F4A7C15ull) >> 54];
+    front = &ix.short_flags[((word ^ flag.size()) * ix.short_multiplier) >> 54];
     if (front->word == word && front->len == flag.size()) return front->info;
   }
-  ConfigIndex::FlagInfo& info = ix.flag_cache.FindOrInsert(flag);
-  if (!info.filled) info = WorkOutFlag(r, flag);
+  const ConfigIndex::FlagInfo* known = ix.flag_cache.Find(flag);
+  const ConfigIndex::FlagInfo info = known != nullptr ? *known : WorkOutFlag(r, flag);
+  if (known == nullptr) {
+    // Remembered only while the cache has room; else its list lasts until
+    // the next entry.
+    const std::size_t bytes = ix.flag_cache.bytes() + ix.flag_cache.GrowthFor() +
+                              ix.flag_lists.size() * sizeof(std::uint32_t);
+    if (bytes > ConfigIndex::kCacheBytes) return info;
+    ix.flag_cache.FindOrInsert(flag) = info;
+    ix.flag_lists_kept = ix.flag_lists.size();
+  }
   if (front != nullptr) *front = ConfigIndex::ShortFlag{word, static_cast<std::uint8_t>(flag.size()), info};
   return info;
 }
 
-void ForgetFlagsIfMany(RunState& r) {
-  // The remembered flags are bounded: a nodelist of random bytes must not
-  // make them grow without end. Forgetting changes no result.
-  constexpr std::size_t kMaxRemembered = std::size_t{1} << 14;
+void DropPassingFlagLists(RunState& r) {
   ConfigIndex& ix = r.CFGINDEX;
-  if (ix.flag_cache.size() < kMaxRemembered && ix.flag_lists.size() < 8 * kMaxRemembered) return;
-  ix.flag_cache.Clear();
-  ix.flag_lists.clear();
-  ix.plain_fields.Clear();
-  ix.plain_counts.clear();
-  ix.plain_unknown.clear();
-  for (ConfigIndex::ShortFlag& f : ix.short_flags) f.len = 0xFF;
+  ix.flag_lists.resize(ix.flag_lists_kept);
 }
 
 bool ISMATCH(RunState& r, std::size_t position) {
@@ -150,8 +178,8 @@ void TRYSUGGEST(RunState& r) {
           break;
         }
       }
-    } else if (const auto it = r.CFGINDEX.suggest_first.find(f); it != r.CFGINDEX.suggest_first.end()) {
-      suggestion = &r.SUGGEST[it->second];
+    } else if (const std::size_t* first = r.CFGINDEX.suggest_first.Find(f)) {
+      suggestion = &r.SUGGEST[*first - 1];
     }
     SETADR(r);
     if (suggestion != nullptr) {

@@ -53,6 +53,23 @@ void SortAndKeepLast(std::vector<Pair>& table) {
   CLEANHALT(1);
 }
 
+// Groups (key, index) rows by key: the indices of each key, in the order of
+// the rows, are appended to `list`; answers one span of `list` per key.
+std::vector<std::pair<std::string, ConfigIndex::Span>> Spans(std::vector<std::pair<std::string, std::uint32_t>>& rows,
+                                                             std::vector<std::uint32_t>& list) {
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<std::string, ConfigIndex::Span>> spans;
+  for (std::size_t k = 0; k < rows.size();) {
+    std::size_t end = k + 1;
+    while (end < rows.size() && rows[end].first == rows[k].first) ++end;
+    spans.emplace_back(rows[k].first, ConfigIndex::Span{static_cast<std::uint32_t>(list.size()),
+                                                        static_cast<std::uint32_t>(end - k)});
+    for (std::size_t m = k; m < end; ++m) list.push_back(rows[m].second);
+    k = end;
+  }
+  return spans;
+}
+
 }  // namespace
 
 bool TakeConfigLine(RunState& r, std::string_view line) {
@@ -85,29 +102,68 @@ void TidyConfig(RunState& r) {
 
 void IndexConfig(RunState& r) {
   ConfigIndex& ix = r.CFGINDEX;
-  ix = ConfigIndex{};
+  ix = ConfigIndex(r.HASHKEY);
   for (std::size_t i = 0; i < r.VALID.size(); ++i) {
     const std::string& v = r.VALID[i];
-    ix.valid_first.try_emplace(v, i);
+    std::size_t& first = ix.valid_first.FindOrInsert(v);
+    if (first == 0) first = i + 1;
     if (v.find_first_of("?*") != std::string::npos) ix.valid_patterns.push_back(i);
   }
-  // Grouped by upper-cased text, each group in table order.
-  StrMap<std::vector<std::uint32_t>> groups;
-  std::vector<std::string> order;
+  // The pattern rules, by the text in front of their first '*' or '?'.
+  std::vector<std::pair<std::string, std::uint32_t>> star, query;
+  for (const std::size_t v : ix.valid_patterns) {
+    const std::string& entry = r.VALID[v];
+    if (const std::size_t s = entry.find('*'); s != std::string::npos) {
+      star.emplace_back(entry.substr(0, s), static_cast<std::uint32_t>(v));
+      ix.star_lengths |= std::uint64_t{1} << s;
+    }
+    if (const std::size_t q = entry.find('?'); q != std::string::npos) {
+      query.emplace_back(entry.substr(0, q) + static_cast<char>(entry.size()), static_cast<std::uint32_t>(v));
+      ix.query_lengths |= std::uint64_t{1} << q;
+    }
+  }
+  for (const auto& [key, span] : Spans(star, ix.rule_list)) ix.star_rules.FindOrInsert(key) = span;
+  for (const auto& [key, span] : Spans(query, ix.rule_list)) ix.query_rules.FindOrInsert(key) = span;
+  // Grouped by upper-cased text, each group in table order: the groups are
+  // chained through `next` (index + 1) from their first entry.
+  struct Group {
+    std::uint32_t first = 0, last = 0, count = 0;  // index + 1
+  };
+  FlatTable<Group> groups(r.HASHKEY);
+  std::vector<std::uint32_t> next(r.VALID.size(), 0);
+  std::vector<std::uint32_t> order;
   for (std::size_t i = 0; i < r.VALID.size(); ++i) {
-    const std::string upper = pcstring::UPSTR(r.VALID[i]);
-    auto [it, added] = groups.try_emplace(upper);
-    if (added) order.push_back(upper);
-    it->second.push_back(static_cast<std::uint32_t>(i));
+    const auto v = static_cast<std::uint32_t>(i);
+    Group& g = groups.FindOrInsert(pcstring::UPSTR(r.VALID[i]));
+    if (g.count == 0) {
+      g.first = v + 1;
+      order.push_back(v);
+    } else {
+      next[g.last - 1] = v + 1;
+    }
+    g.last = v + 1;
+    ++g.count;
   }
-  for (const std::string& upper : order) {
-    const std::vector<std::uint32_t>& group = groups[upper];
-    ix.valid_upper.FindOrInsert(upper) = ConfigIndex::Span{static_cast<std::uint32_t>(ix.valid_upper_list.size()),
-                                                          static_cast<std::uint32_t>(group.size())};
-    ix.valid_upper_list.insert(ix.valid_upper_list.end(), group.begin(), group.end());
+  for (const std::uint32_t head : order) {
+    const std::string upper = pcstring::UPSTR(r.VALID[head]);
+    const Group& g = *groups.Find(upper);
+    ix.valid_upper.FindOrInsert(upper) =
+        ConfigIndex::Span{static_cast<std::uint32_t>(ix.valid_upper_list.size()), g.count};
+    for (std::uint32_t v = g.first; v != 0; v = next[v - 1]) ix.valid_upper_list.push_back(v - 1);
   }
-  for (std::size_t i = 0; i < r.SUGGEST.size(); ++i) ix.suggest_first.try_emplace(r.SUGGEST[i].first, i);
-  for (std::size_t i = 0; i < r.EXCL.size(); ++i) ix.excl_by_first[r.EXCL[i].first].push_back(i);
+  for (std::size_t i = 0; i < r.SUGGEST.size(); ++i) {
+    std::size_t& first = ix.suggest_first.FindOrInsert(r.SUGGEST[i].first);
+    if (first == 0) first = i + 1;
+  }
+  // Every index of each pair of values, in table order: the indices sorted
+  // by the pair's key (stable), one span per run of equal keys.
+  std::vector<std::pair<std::string, std::uint32_t>> pairs;
+  for (std::size_t i = 0; i < r.EXCL.size(); ++i) {
+    const Pair& p = r.EXCL[i];
+    ix.excl_first.FindOrInsert(p.first) = true;
+    pairs.emplace_back(p.first + p.second + static_cast<char>(p.first.size()), static_cast<std::uint32_t>(i));
+  }
+  for (const auto& [key, span] : Spans(pairs, ix.excl_list)) ix.excl_pairs.Insert(key, r.HASHKEY.Text(key), span);
   for (std::size_t i = 0; i < r.SPEEDS.size(); ++i) {
     std::size_t& first = ix.speed_first.FindOrInsert(r.SPEEDS[i]);
     if (first == 0) first = i + 1;

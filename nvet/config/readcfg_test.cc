@@ -34,7 +34,7 @@ Tables ReadConfig(const std::string& bytes, bool case_sensitive) {
   ReportChannel report(report_sink);
   ConsoleChannel console(console_sink, nullptr);
   timer::ScriptedClock clock({});
-  RunState r(report, console, clock);
+  RunState r(report, console, clock, /*hash_seed=*/1);
   r.CFGNAME = dir.Write("t.cfg", bytes);
   r.CASESENSITIVE = case_sensitive;
   try {
@@ -192,7 +192,7 @@ TEST(ReadConfigTest, TidyingWorksOnTheTablesAsTaken) {
   ReportChannel report(report_sink);
   ConsoleChannel console(console_sink, nullptr);
   timer::ScriptedClock clock({});
-  RunState r(report, console, clock);
+  RunState r(report, console, clock, /*hash_seed=*/1);
   for (const char* line : {"SUGGEST HST H16", "SUGGEST hst HST", "SUGGEST V32BIS V32B", "EXCLUSIVE XB XA",
                            "EXCLUSIVE xa XB", "EXCLUSIVE XA XC"}) {
     EXPECT_TRUE(TakeConfigLine(r, line)) << line;

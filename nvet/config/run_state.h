@@ -8,12 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "nvet/core/flat_table.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/core/tables.h"
 #include "nvet/core/types.h"
 #include "nvet/io/channels.h"
@@ -25,36 +24,66 @@ namespace nvet {
 // Lookup structures derived from the configuration tables once they are read;
 // each gives exactly the answer of a scan of its table in table order.
 struct ConfigIndex {
-  // VALID: first index of each exact text, and the entries holding '?' or '*'.
-  StrMap<std::size_t> valid_first;
+  explicit ConfigIndex(const HashKey& key)
+      : valid_first(key), star_rules(key), query_rules(key), valid_upper(key), suggest_first(key),
+        excl_first(key), speed_first(key), flag_cache(key), short_multiplier(key.Multiplier()) {}
+
+  // The bytes each cache of remembered results (flag_cache with flag_lists,
+  // plain_fields with its lists) may take; when one is full, what it does not
+  // hold is worked out again each time it is needed.
+  static constexpr std::size_t kCacheBytes = std::size_t{16} << 20;
+
+  // VALID: first index of each exact text, plus 1, and the entries holding
+  // '?' or '*'.
+  FlatTable<std::size_t> valid_first;
   std::vector<std::size_t> valid_patterns;
-  // VALID entries by their upper-cased text: where their indices (in table
-  // order) stand in valid_upper_list, and how many.
+  // A run of indices in one of the lists below.
   struct Span {
     std::uint32_t at = 0, count = 0;
   };
+  // The '?' and '*' rules of the VALID entries, indexed so that a flag meets
+  // only the rules that match it. A '*' rule matches a flag that begins with
+  // the entry's text in front of its first '*': star_rules holds, per such
+  // text, its entries in table order. A '?' rule matches a flag of the
+  // entry's length that begins with the text in front of its first '?':
+  // query_rules is keyed by that text followed by one byte holding the
+  // length. Both spans are of rule_list. The masks have bit L set when some
+  // key text has L bytes, so a flag is looked up only at those lengths.
+  FlatTable<Span> star_rules, query_rules;
+  std::vector<std::uint32_t> rule_list;
+  std::uint64_t star_lengths = 0, query_lengths = 0;
+  // VALID entries by their upper-cased text: where their indices (in table
+  // order) stand in valid_upper_list, and how many.
   FlatTable<Span> valid_upper;
   std::vector<std::uint32_t> valid_upper_list;
-  // SUGGEST: first index of each first value.
-  StrMap<std::size_t> suggest_first;
-  // EXCL: every index of each first value, in table order.
-  StrMap<std::vector<std::size_t>> excl_by_first;
+  // SUGGEST: first index of each first value, plus 1.
+  FlatTable<std::size_t> suggest_first;
+  // EXCL: the first values (any value), and every index of each pair of
+  // values, in table order, as a span of excl_list. The key of a pair is its
+  // first value, its second value and one byte holding the first's length.
+  FlatTable<bool> excl_first;
+  TextTable<Span> excl_pairs;
+  std::vector<std::uint32_t> excl_list;
   // SPEEDS: first index of each speed, plus 1.
   FlatTable<std::size_t> speed_first;
   std::string last_speed = std::string(1, '\0') + "?";  // never a field's text
   std::size_t last_speed_first = 0;
 
-  // What matching a flag text gives, worked out once per distinct text: the
-  // VALID entries whose counts it raises (in order, an entry twice when both
-  // its '?' and '*' rules match) and the EXCL pairs whose first flag it is.
-  // The lists live in `flag_lists`.
+  // What matching a flag text gives, worked out once per distinct text and
+  // remembered while the cache has room: the VALID entries whose counts it
+  // raises (in order, an entry twice when both its '?' and '*' rules match;
+  // without KEEPCOUNT only the first, as nothing is counted) and whether it
+  // is the first flag of an EXCL pair. The lists live in `flag_lists`: those
+  // of remembered flags in its first `flag_lists_kept` entries, those of the
+  // current entry's other flags behind them until the next entry.
   struct FlagInfo {
     std::uint32_t valid_at = 0, valid_len = 0;
-    std::uint32_t excl_at = 0, excl_len = 0;
-    bool filled = false;
+    bool excl_first = false;
   };
   FlatTable<FlagInfo> flag_cache;
   std::vector<std::uint32_t> flag_lists;
+  std::size_t flag_lists_kept = 0;
+  std::vector<std::uint64_t> match_rows;  // scratch of the matching
   // In front of flag_cache, for flags of up to 8 bytes (most are): one slot
   // per hash value, the flag held as a word.
   struct ShortFlag {
@@ -63,6 +92,7 @@ struct ConfigIndex {
     FlagInfo info;
   };
   std::vector<ShortFlag> short_flags = std::vector<ShortFlag>(1024);
+  std::uint64_t short_multiplier;  // odd, drawn from the run's seed
 
   // Whole flag fields (as read, before upper-casing) whose analysis found
   // nothing to report: no empty, blank, user, time, duplicate or exclusive
@@ -80,8 +110,12 @@ struct ConfigIndex {
 };
 
 struct RunState {
-  RunState(ReportChannel& report, ConsoleChannel& console, timer::Clock& clock)
-      : OFIL(report), CON(console), CLOCK(clock) {}
+  RunState(ReportChannel& report, ConsoleChannel& console, timer::Clock& clock, std::uint64_t hash_seed)
+      : HASHKEY(hash_seed), OFIL(report), CON(console), CLOCK(clock), CFGINDEX(HASHKEY), ZONES(HASHKEY),
+        REGIONS(HASHKEY), HOSTS(HASHKEY), HUBS(HASHKEY), NODES(HASHKEY), NODUPE(HASHKEY) {}
+
+  // The keyed hash of every table of the run; its seed is drawn per run.
+  const HashKey HASHKEY;
 
   // The straightforward forms of the tables and searches (plain scans in
   // table order) instead of the hashed and remembered ones; for checking that

@@ -50,7 +50,7 @@ void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::s
   ++alive;
   if (straightforward) return;
   const std::string_view stored = rows[index].phone.view();
-  const std::uint64_t hash = HashText(stored);
+  const std::uint64_t hash = key_->Text(stored);
   PhoneSlot* slot = &SlotOf(stored, hash);
   if (slot->hash == 0) {
     if ((phones + 1) * 2 > by_phone.size()) {
@@ -78,7 +78,7 @@ void NonDupeCollection::StrikePhone(std::string_view phone) {
     return;
   }
   if (phone.size() > FWID) return;
-  PhoneSlot& slot = SlotOf(phone, HashText(phone));
+  PhoneSlot& slot = SlotOf(phone, key_->Text(phone));
   if (slot.hash == 0 || slot.last == 0) return;
   for (std::uint32_t i = slot.last; i != 0; i = rows[i - 1].next_same_phone) {
     Row& row = rows[i - 1];
@@ -100,7 +100,7 @@ void NonDupeCollection::Sweep() {
   phones = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string_view phone = rows[i].phone.view();
-    const std::uint64_t hash = HashText(phone);
+    const std::uint64_t hash = key_->Text(phone);
     PhoneSlot& slot = SlotOf(phone, hash);
     if (slot.hash == 0) {
       slot = PhoneSlot{hash, static_cast<std::uint32_t>(i), 0};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nvet/core/flat_table.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/core/types.h"
 
 namespace nvet {
@@ -19,6 +20,7 @@ namespace nvet {
 // kept as a count per stored text.
 class NumberTable {
  public:
+  explicit NumberTable(const HashKey& key) : counts_(key) {}
   // Stores `number` (cut to 32) and answers how many stored entries equal it.
   Count Enter(std::string_view number);
   // Takes out the entry that the last Enter stored.
@@ -86,6 +88,7 @@ class BlockList {
 // and swept out now and then, so that the rows stay about as many as the
 // entries still alive.
 struct NonDupeCollection {
+  explicit NonDupeCollection(const HashKey& key) : key_(&key) {}
   struct Row {
     InlineText<ADRWID> adr;
     InlineText<FWID> sysop;
@@ -116,6 +119,7 @@ struct NonDupeCollection {
  private:
   void Sweep();
   PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
+  const HashKey* key_;
 };
 
 }  // namespace nvet

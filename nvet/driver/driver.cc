@@ -9,6 +9,7 @@
 #include "nvet/check/check.h"
 #include "nvet/config/readcfg.h"
 #include "nvet/core/halt.h"
+#include "nvet/driver/command_line.h"
 #include "nvet/io/files.h"
 #include "nvet/config/run_state.h"
 #include "nvet/report/closing.h"
@@ -17,31 +18,43 @@
 
 namespace nvet {
 
+std::string_view InstalledDataDir() { return NVET_DATADIR; }
+
 namespace {
 
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// The usage text. An option's lines stand with the switches, in the order
+// of the switch names.
 void HELP(RunState& r) {
   TextOut& o = r.OFIL;
+  const std::string indent(30, ' ');
+  const std::string installed = std::string(InstalledDataDir()) + "/nvet.cfg";
   o.EndLine();
   o.Put(" nvet v");
   o.Put(VERSION);
   o.Line(CREDIT);
   o.EndLine();
-  o.Line(" usage - nvet [-switch] [-switch] drive:\\path\\nodelist [> capture file]");
+  o.Line(" usage - nvet [-switch] [-switch] path/nodelist [> capture file]");
   o.EndLine();
   o.Line(" Switch '-a' will enable 'ASCII range checking'. Default is OFF.");
-  o.Line(" Switch '-cDrive:path\\config' will look for an alternate Config file.");
-  o.Line(std::string(30, ' ') + "Default is 'nvet.cfg' in the current directory.");
+  o.Line(" Switch '-c path/config' will look for an alternate Config file.");
+  o.Line(indent + "Default is the first found of ./nvet.cfg,");
+  o.Line(indent + "$XDG_CONFIG_HOME/nvet/nvet.cfg (without it");
+  o.Line(indent + "~/.config/nvet/nvet.cfg), /etc/nvet/nvet.cfg");
+  o.Line(indent + "and " + installed + ".");
   o.Line(" Switch '-h' will enable 'full Host dupe checking'. Default is OFF.");
   o.Line(" Switch '-k' will enable Keep count report. Default is OFF.");
   o.Line(" Switch '-p' will enable 'phone format' checking. Default is OFF.");
   o.Line(" Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.");
+  o.Line(" Switch '--help' (or '?') will show this text.");
+  o.Line(" Switch '--version' will show the version.");
   o.EndLine();
+  o.Line(" A nodelist of '-' is read from standard input.");
   o.Line(" Switches/Parameters are neither case nor order sensitive.");
   o.EndLine();
-  o.Line(" See sample nvet.cfg for config explanation.");
+  o.Line(" See sample " + installed + " for config explanation.");
 }
 
 void Setting(RunState& r, std::string_view label, bool on) {
@@ -51,58 +64,64 @@ void Setting(RunState& r, std::string_view label, bool on) {
   r.OFIL.Line(line);
 }
 
-void ReadCommandLine(RunState& r, const std::vector<std::string>& args) {
-  if (args.empty()) {
+// The nodelist error line, on the report and on the console.
+[[noreturn]] void NodelistError(RunState& r, std::string_view what) {
+  const std::string line = std::string(" nvet v") + std::string(VERSION) + " error - nodelist '" +
+                           r.NDLNAME + "' " + std::string(what);
+  r.CON.Line(line);
+  r.CON.Flush();
+  r.OFIL.Line(line);
+  CLEANHALT(1);
+}
+
+void StartUp(RunState& r, const std::vector<std::string>& args, int stdin_fd) {
+  const CommandLine cl = ReadCommandLine(args);
+  if (cl.usage) {
     HELP(r);
     CLEANHALT(0);
   }
-  r.PARAMS.clear();
-  for (const std::string& a : args) {
-    const std::string_view p = pcstring::TRIM(a);
-    if (!p.empty()) r.PARAMS.emplace_back(p);
+  if (cl.version) {
+    r.OFIL.Put("nvet ");
+    r.OFIL.Line(VERSION);
+    CLEANHALT(0);
   }
-  for (const std::string& p : r.PARAMS) {
-    if (p.find('?') != std::string::npos || p == "--help") {
-      HELP(r);
-      CLEANHALT(0);
-    }
-  }
-  for (const std::string& p : r.PARAMS) {
-    const std::string u = pcstring::UPSTR(p);
-    if (u == "-A") r.CHECKASCII = true;
-    if (u == "-P") r.CHECKPHONE = true;
-    if (u == "-H") r.NEEDALLDUPE = true;
-    if (u == "-K") r.KEEPCOUNT = true;
-    if (u == "-S") r.CASESENSITIVE = true;
-    if (p[0] != '-') r.NDLNAME = p;
-  }
-  std::string cfg;
-  for (const std::string& p : r.PARAMS) {
-    if (p.size() >= 2 && p[0] == '-' && (p[1] == 'c' || p[1] == 'C')) cfg = p.substr(2);
-  }
-  r.CFGNAME = cfg.empty() ? "nvet.cfg" : cfg;
-}
+  const Options& o = cl.options;
+  r.NDLNAME = o.NDLNAME;
+  r.CFGNAME = o.CFGNAME.empty() ? "nvet.cfg" : o.CFGNAME;
+  r.CHECKASCII = o.CHECKASCII;
+  r.CHECKPHONE = o.CHECKPHONE;
+  r.NEEDALLDUPE = o.NEEDALLDUPE;
+  r.KEEPCOUNT = o.KEEPCOUNT;
+  r.CASESENSITIVE = o.CASESENSITIVE;
 
-void StartUp(RunState& r, const std::vector<std::string>& args) {
-  ReadCommandLine(r, args);
-  if (!EXISTFILE(r.NDLNAME)) {
-    r.OFIL.Put(" nvet v");
-    r.OFIL.Put(VERSION);
-    r.OFIL.Put(" error - nodelist '");
-    r.OFIL.Put(r.NDLNAME);
-    r.OFIL.Line("' not found");
-    CLEANHALT(1);
+  OpenedFile nodelist;
+  if (r.NDLNAME == "-") {
+    nodelist.fd = ::fcntl(stdin_fd, F_DUPFD_CLOEXEC, 0);
+    if (nodelist.fd < 0) {
+      nodelist.failure = OpenedFile::Failure::kUnreadable;
+      nodelist.reason = std::strerror(errno);
+    }
+  } else {
+    nodelist = OpenForReading(r.NDLNAME);
+  }
+  if (nodelist.failure != OpenedFile::Failure::kNone) {
+    for (const std::string& w : cl.warnings) r.CON.Line(w);
+    switch (nodelist.failure) {
+      case OpenedFile::Failure::kDirectory:
+        NodelistError(r, "is a directory");
+      case OpenedFile::Failure::kUnreadable:
+        NodelistError(r, "cannot be read: " + nodelist.reason);
+      default:
+        NodelistError(r, "not found");
+    }
   }
   r.CON.Put(" nvet version     : ");
   r.CON.Line(VERSION);
+  for (const std::string& w : cl.warnings) r.CON.Line(w);
   r.CON.Put(" using nodelist   : ");
   r.CON.Line(r.NDLNAME);
   r.CON.Flush();
-  const int fd = ::open(r.NDLNAME.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw IoError{" error - cannot open nodelist '" + r.NDLNAME + "': " + std::strerror(errno)};
-  }
-  r.NDLFIL = std::make_unique<LineReader>(fd, "nodelist '" + r.NDLNAME + "'");
+  r.NDLFIL = std::make_unique<LineReader>(nodelist.fd, "nodelist '" + r.NDLNAME + "'");
   if (r.NDLFIL->LooksLikeUnixLineEnds()) r.NDLFIL->SetLineEnds(LineReader::LineEnds::kAny);
   r.NDLFIL->SetBeforeRead([&r] { r.CON.Flush(); });
 
@@ -177,7 +196,7 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    auto r = std::make_unique<RunState>(report, console, io.clock);
+    auto r = std::make_unique<RunState>(report, console, io.clock, io.hash_seed ? *io.hash_seed : DrawHashSeed());
     if (io.straightforward) {
       r->STRAIGHTFORWARD = true;
       for (NumberTable* t : {&r->ZONES, &r->REGIONS, &r->HOSTS, &r->HUBS, &r->NODES}) t->MakeStraightforward();
@@ -187,7 +206,7 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
     asmmisc::CURSOROFF(tty, write_console);
     try {
-      StartUp(*r, args);
+      StartUp(*r, args, io.stdin_fd);
       MainLoop(*r);
     } catch (const Halt& h) {
       status = h.exit_code;

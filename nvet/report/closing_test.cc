@@ -73,7 +73,7 @@ Elapsed RunElapsed(double start, timer::ClockReading stop) {
   ReportChannel report(report_sink);
   ConsoleChannel console(console_sink, nullptr);
   timer::ScriptedClock clock({stop});
-  RunState r(report, console, clock);
+  RunState r(report, console, clock, /*hash_seed=*/1);
   r.WATCH.STARTCLOCK = start;
   WRITEELAPSED(r);
   report.Flush();
