@@ -75,7 +75,23 @@ bool LineReader::LooksLikeUnixLineEnds() {
 void LineReader::SkipPendingLf() {
   if (!skip_lf_) return;
   skip_lf_ = false;
-  if (Fill() && buf_[pos_] == '\n') ++pos_;
+  if (Fill() && buf_[pos_] == '\n') {
+    ++pos_;
+    last_end_ = LineEnd::kCrLf;
+  }
+}
+
+LineReader::Rest LineReader::ReadRest() {
+  Rest rest;
+  SkipPendingLf();
+  if (!Fill()) return rest;
+  rest.eof_char = buf_[pos_] == kEof;
+  ++pos_;
+  do {
+    rest.after += end_ - pos_;
+    pos_ = end_;
+  } while (Fill());
+  return rest;
 }
 
 bool LineReader::AtEnd() {
@@ -88,6 +104,8 @@ std::string_view LineReader::ReadLine() {
   SkipPendingLf();
   std::size_t kept = 0;       // bytes gathered in line_
   bool gathering = false;     // the line spans a buffer refill
+  if (keep_whole_) whole_line_.clear();
+  last_end_ = LineEnd::kNone;
   while (Fill()) {
     if (!indexed_) {
       index_.Build(buf_.get(), end_, lf_ends_lines_);
@@ -101,11 +119,8 @@ std::string_view LineReader::ReadLine() {
     pos_ += chunk;
     if (stop != e && !gathering) {
       // The whole line lies in the buffer: hand out a view of it.
-      const char c = *stop;
-      if (c != kEof) {
-        ++pos_;
-        if (c == '\r') skip_lf_ = true;
-      }
+      EndAt(*stop);
+      if (keep_whole_) whole_ = std::string_view(p, chunk);
       index_.MarksOf(from, from + chunk, marks_);
       marks_.length = std::min(chunk, kMaxLine);
       return std::string_view(p, marks_.length);
@@ -113,21 +128,30 @@ std::string_view LineReader::ReadLine() {
     const std::size_t take = std::min(chunk, kMaxLine - kept);
     std::memcpy(line_ + kept, p, take);
     kept += take;
+    if (keep_whole_) whole_line_.append(p, chunk);
     gathering = true;
     if (stop != e) {
-      const char c = *stop;
-      if (c != kEof) {
-        ++pos_;
-        if (c == '\r') skip_lf_ = true;
-      }
+      EndAt(*stop);
       break;
     }
   }
+  if (keep_whole_) whole_ = whole_line_;
   // The line was put together from more than one read: its marks come from
   // the bytes gathered (they hold no line end).
   line_index_.Build(line_, kept, lf_ends_lines_);
   line_index_.MarksOf(0, kept, marks_);
   return std::string_view(line_, kept);
+}
+
+void LineReader::EndAt(char c) {
+  if (c == kEof) return;  // the data ends here; the 0x1A stays for AtEnd
+  ++pos_;
+  if (c == '\r') {
+    skip_lf_ = true;
+    last_end_ = LineEnd::kCr;
+  } else {
+    last_end_ = LineEnd::kLf;
+  }
 }
 
 }  // namespace nvet

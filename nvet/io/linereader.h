@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,9 +50,28 @@ class LineReader {
   // line handed out. Valid until the next call of ReadLine.
   const LineMarks& Marks() const { return marks_; }
 
+  // For checks that need each line as it stands in the file: from now on
+  // the reader keeps every line whole as well (WholeLine) and notes how it
+  // ended (last_end).
+  void KeepWholeLines() { keep_whole_ = true; }
+  // The line last read, not cut; valid as long as ReadLine's view.
+  std::string_view WholeLine() const { return whole_; }
+  // How the line last read ended; a CR is known to be CR LF only once the
+  // next AtEnd or ReadLine has looked behind it. kNone: the data ended.
+  enum class LineEnd : std::uint8_t { kCrLf, kCr, kLf, kNone };
+  LineEnd last_end() const { return last_end_; }
+  // Once AtEnd: whether a 0x1A ended the data, and how many bytes follow it
+  // (all of them are read).
+  struct Rest {
+    bool eof_char = false;
+    std::uint64_t after = 0;
+  };
+  Rest ReadRest();
+
  private:
   bool Fill();  // false at the physical end
   void SkipPendingLf();
+  void EndAt(char c);  // steps over the line end `c` found at pos_
 
   int fd_;
   std::string what_;
@@ -68,6 +88,10 @@ class LineReader {
   LineMarks marks_;
   std::function<void()> before_read_;
   char line_[kMaxLine];
+  bool keep_whole_ = false;
+  std::string whole_line_;  // a whole line that spanned a refill
+  std::string_view whole_;
+  LineEnd last_end_ = LineEnd::kNone;
 };
 
 }  // namespace nvet

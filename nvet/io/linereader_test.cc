@@ -77,6 +77,49 @@ TEST(LineReaderTest, UnixDetectionLooksAtTheFirst64KiB) {
   EXPECT_EQ(got[2], "");
 }
 
+// With whole lines kept: each line uncut, how it ended, and what follows the
+// data; as "line|end" per line, then "eof:N" or "end".
+std::string ReadWhole(const std::string& bytes) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("f", bytes);
+  LineReader in(::open(path.c_str(), O_RDONLY), "test file");
+  if (in.LooksLikeUnixLineEnds()) in.SetLineEnds(LineReader::LineEnds::kAny);
+  in.KeepWholeLines();
+  static constexpr const char* kEnds[] = {"crlf", "cr", "lf", "none"};
+  std::string s;
+  bool first = true;
+  while (!in.AtEnd()) {
+    if (!first) s += std::string("|") + kEnds[static_cast<int>(in.last_end())] + "\n";
+    first = false;
+    const std::string_view cut = in.ReadLine();
+    EXPECT_EQ(cut, in.WholeLine().substr(0, 255));
+    s += in.WholeLine().size() > 20 ? std::to_string(in.WholeLine().size()) : std::string(in.WholeLine());
+  }
+  if (!first) s += std::string("|") + kEnds[static_cast<int>(in.last_end())] + "\n";
+  const LineReader::Rest rest = in.ReadRest();
+  s += rest.eof_char ? "eof:" + std::to_string(rest.after) : std::string("end");
+  return s;
+}
+
+TEST(LineReaderTest, WholeLinesTheirEndsAndTheRest) {
+  const std::string huge(100000, 'h');
+  const struct {
+    std::string bytes, want;
+  } cases[] = {
+      {"a\r\nb\r\n\x1a", "a|crlf\nb|crlf\neof:0"},
+      {"a\rb\r\n", "a|cr\nb|crlf\nend"},
+      {"a\nb", "a|lf\nb|none\nend"},
+      {"a\r\nb\x1a\r\nxyz", "a|crlf\nb|none\neof:5"},
+      {"\x1a\x1a", "eof:1"},
+      {"", "end"},
+      {std::string(300, 'x') + "\r\n" + huge + "\r\n" + huge + "\x1a", "300|crlf\n100000|crlf\n100000|none\neof:0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadWhole(c.bytes), c.want) << c.bytes.substr(0, 20);
+  // A CR at the very end of a buffer, its LF in the next one.
+  const std::string edge = std::string(65535, 'e') + "\r\nz\r\n";
+  EXPECT_EQ(ReadWhole(edge), "65535|crlf\nz|crlf\nend");
+}
+
 TEST(LineReaderTest, ReadErrorNamesTheFile) {
   testing::TempDir dir;
   LineReader in(::open(dir.path().c_str(), O_RDONLY), "nodelist 'x'");
