@@ -121,8 +121,8 @@ std::string_view LineReader::ReadLine() {
       // The whole line lies in the buffer: hand out a view of it.
       EndAt(*stop);
       if (keep_whole_) whole_ = std::string_view(p, chunk);
-      index_.MarksOf(from, from + chunk, marks_);
       marks_.length = std::min(chunk, kMaxLine);
+      marks_from_ = from;
       return std::string_view(p, marks_.length);
     }
     const std::size_t take = std::min(chunk, kMaxLine - kept);
@@ -140,6 +140,7 @@ std::string_view LineReader::ReadLine() {
   // the bytes gathered (they hold no line end).
   line_index_.Build(line_, kept, lf_ends_lines_);
   line_index_.MarksOf(0, kept, marks_);
+  marks_from_ = kMarksTaken;
   return std::string_view(line_, kept);
 }
 

@@ -45,10 +45,17 @@ class LineReader {
   // The next line, at most 255 bytes; valid until the next call of AtEnd or
   // ReadLine. Throws IoError when reading fails.
   std::string_view ReadLine();
-  // What the one pass over the buffer found in the last line (its commas, its
-  // bytes out of range and lower-case letters); `length` is the size of the
-  // line handed out. Valid until the next call of ReadLine.
-  const LineMarks& Marks() const { return marks_; }
+  // What the one pass over the buffer found in the line last read (its
+  // commas, its bytes out of range and lower-case letters), taken from the
+  // buffer's bits when first asked for; `length` is the size of the line
+  // handed out. Like the line, only until the next call of AtEnd or ReadLine.
+  const LineMarks& Marks() {
+    if (marks_from_ != kMarksTaken) {
+      index_.MarksOf(marks_from_, marks_from_ + marks_.length, marks_);
+      marks_from_ = kMarksTaken;
+    }
+    return marks_;
+  }
 
   // For checks that need each line as it stands in the file: from now on
   // the reader keeps every line whole as well (WholeLine) and notes how it
@@ -85,7 +92,9 @@ class LineReader {
   LineIndex index_;        // of buf_[0, end_) when indexed_
   bool indexed_ = false;
   LineIndex line_index_;   // of a line gathered in line_
-  LineMarks marks_;
+  LineMarks marks_;  // its length set by ReadLine
+  static constexpr std::size_t kMarksTaken = ~std::size_t{0};
+  std::size_t marks_from_ = kMarksTaken;  // else the line's place in buf_
   std::function<void()> before_read_;
   char line_[kMaxLine];
   bool keep_whole_ = false;
