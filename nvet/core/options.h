@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "nvet/core/types.h"
+
 namespace nvet {
 
 struct Options {
@@ -19,6 +21,21 @@ struct Options {
   bool NEEDALLDUPE = false;    // -h
   bool KEEPCOUNT = false;      // -k
   bool CASESENSITIVE = false;  // -s
+
+  // --json[=FILE|-]: JSON Lines to standard output (json_file empty) or to
+  // json_file.
+  bool json = false;
+  std::string json_file;
+  bool line_numbers = false;  // --line-numbers
+  bool strict = false;        // --strict
+
+  // How the run's tables are built (plain scans only for checking that both
+  // forms agree).
+  TableMode mode = TableMode::kIndexed;
+
+  // True when JSON Lines take the place of the text report on standard
+  // output.
+  bool JsonOnStandardOutput() const { return json && json_file.empty(); }
 };
 
 }  // namespace nvet

@@ -42,6 +42,7 @@ bool LineReader::Fill() {
     }
     end_ = static_cast<std::size_t>(n);
     indexed_ = false;
+    any_byte_ = true;
     return true;
   }
 }
@@ -67,9 +68,33 @@ bool LineReader::LooksLikeUnixLineEnds() {
     end_ += static_cast<std::size_t>(n);
   }
   indexed_ = false;
+  any_byte_ = any_byte_ || end_ > 0;
+  // More lone LFs than CR LF pairs and lone CRs together: with `pairs` CR LF
+  // pairs, lf - pairs > pairs + (cr - pairs), that is lf > cr + pairs.
   const std::size_t look = std::min(end_, kWindow);
   const char* b = buf_.get();
-  return std::memchr(b, '\r', look) == nullptr && std::memchr(b, '\n', look) != nullptr;
+  const auto lf = static_cast<std::size_t>(std::count(b, b + look, '\n'));
+  const auto cr = static_cast<std::size_t>(std::count(b, b + look, '\r'));
+  if (lf <= cr) return false;
+  std::size_t pairs = 0;
+  for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', look - (p - b)))) != nullptr;) {
+    ++p;
+    if (p < b + look && *p == '\n') ++pairs;
+  }
+  return lf > cr + pairs;
+}
+
+std::uint64_t LineReader::BytesAfterEnd() {
+  SkipPendingLf();
+  if (!Fill() || buf_[pos_] != kEof) return 0;
+  std::uint64_t count = 0;
+  do {
+    for (const char* p = buf_.get() + pos_; p < buf_.get() + end_; ++p) {
+      count += *p != kEof && *p != '\r' && *p != '\n' ? 1 : 0;
+    }
+    pos_ = end_;
+  } while (Fill());
+  return count;
 }
 
 void LineReader::SkipPendingLf() {

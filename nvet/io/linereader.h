@@ -37,7 +37,8 @@ class LineReader {
   // the progress counter is shown there, so that it is up to date while the
   // input is slow to come.
   void SetBeforeRead(std::function<void()> hook) { before_read_ = std::move(hook); }
-  // Looks at the first 64 KiB: true when they hold no CR but at least one LF.
+  // Looks at the first 64 KiB: true when they hold more lone LFs (not right
+  // behind a CR) than CR LF pairs and lone CRs together.
   bool LooksLikeUnixLineEnds();
 
   // True when no byte is left or the next byte is 0x1A.
@@ -56,6 +57,12 @@ class LineReader {
     }
     return marks_;
   }
+  // Once AtEnd is true: reads what follows the first 0x1A to the physical
+  // end and answers how many of those bytes are neither 0x1A, CR nor LF (0
+  // when the data ended at the physical end).
+  std::uint64_t BytesAfterEnd();
+  // Whether the file has given any byte so far.
+  bool AnyByte() const { return any_byte_; }
 
   // For checks that need each line as it stands in the file: from now on
   // the reader keeps every line whole as well (WholeLine) and notes how it
@@ -95,6 +102,7 @@ class LineReader {
   LineMarks marks_;  // its length set by ReadLine
   static constexpr std::size_t kMarksTaken = ~std::size_t{0};
   std::size_t marks_from_ = kMarksTaken;  // else the line's place in buf_
+  bool any_byte_ = false;
   std::function<void()> before_read_;
   char line_[kMaxLine];
   bool keep_whole_ = false;

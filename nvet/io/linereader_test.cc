@@ -109,6 +109,26 @@ TEST(LineReaderTest, MarksOfEveryLine) {
 TEST(LineReaderTest, UnixDetectionLooksAtTheFirst64KiB) {
   // A CR anywhere in the first 64 KiB: lone LFs stay characters.
   EXPECT_EQ(ReadAll("a\nb\rc\n", 1 << 16), (Lines{"a\nb", "c\n"}));
+
+TEST(LineReaderTest, UnixLineEndsWhenLoneLfsDominate) {
+  // Unix line ends when the first 64 KiB hold more lone LFs than CR LF pairs
+  // and lone CRs together; then a lone LF ends a line as a CR does.
+  const struct {
+    const char* bytes;
+    Lines want;
+  } cases[] = {
+      {"a\nb\rc\n", {"a", "b", "c"}},               // one stray CR among LFs
+      {"a\nb\nc\r\n", {"a", "b", "c"}},             // two lone LFs, one pair
+      {"a\r\nb\r\nc\nd\n", {"a", "b", "c\nd\n"}},  // as many lone LFs as pairs
+      {"a\rb\rc\nd\n", {"a", "b", "c\nd\n"}},      // as many lone LFs as lone CRs
+      {"a\r\nb\nc\n", {"a", "b", "c"}},             // two lone LFs, one pair
+      {"a\rb", {"a", "b"}},                         // no LF at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadAll(c.bytes, 1 << 16), c.want) << c.bytes;
+  // CR LF lines filling the first 64 KiB, lone LFs behind them: CR rules.
+  std::string crlf;
+  while (crlf.size() < (1 << 16)) crlf += "0123456789\r\n";
+  EXPECT_EQ(ReadAll(crlf + "x\ny\nz\nw\n", 1 << 16).back(), "x\ny\nz\nw\n");
   // A CR only behind the first 64 KiB: LF line ends.
   const std::string head(70000, 'x');
   const Lines got = ReadAll("a\n" + head + "\n\r", 1 << 16);
