@@ -106,10 +106,6 @@ TEST(LineReaderTest, MarksOfEveryLine) {
   }
 }
 
-TEST(LineReaderTest, UnixDetectionLooksAtTheFirst64KiB) {
-  // A CR anywhere in the first 64 KiB: lone LFs stay characters.
-  EXPECT_EQ(ReadAll("a\nb\rc\n", 1 << 16), (Lines{"a\nb", "c\n"}));
-
 TEST(LineReaderTest, UnixLineEndsWhenLoneLfsDominate) {
   // Unix line ends when the first 64 KiB hold more lone LFs than CR LF pairs
   // and lone CRs together; then a lone LF ends a line as a CR does.
