@@ -180,7 +180,10 @@ std::size_t LineIndex::NextEnd(std::size_t from) const {
   return w * 64 + Low(bits);
 }
 
-void LineIndex::MarksOf(std::size_t from, std::size_t end, LineMarks& m) const {
+namespace {
+
+// The marks of the bytes [from, end) from their bits in `words`.
+void MarksFromWords(const Word* words, std::size_t from, std::size_t end, LineMarks& m) {
   m = LineMarks{};
   m.length = end - from;
   const std::size_t lim = std::min(end, from + kMarked);
@@ -190,7 +193,7 @@ void LineIndex::MarksOf(std::size_t from, std::size_t end, LineMarks& m) const {
   bool odd = false, lower = false;
   for (std::size_t w = from / 64; w * 64 < lim; ++w) {
     const std::uint64_t range = InRange(w, from, lim);
-    const Word& word = words_[w];
+    const Word& word = words[w];
     for (std::uint64_t bits = word.comma & range; bits != 0 && commas < 7; bits &= bits - 1) {
       m.comma[commas++] = static_cast<std::uint8_t>(w * 64 + Low(bits) - from);
     }
@@ -206,6 +209,22 @@ void LineIndex::MarksOf(std::size_t from, std::size_t end, LineMarks& m) const {
   m.commas = static_cast<std::uint8_t>(commas);
   if (odd) m.last_odd = static_cast<std::uint8_t>(last_odd - from);
   if (lower) m.last_lower = static_cast<std::uint8_t>(last_lower - from);
+}
+
+}  // namespace
+
+void LineIndex::MarksOf(std::size_t from, std::size_t end, LineMarks& m) const {
+  MarksFromWords(words_.get(), from, end, m);
+}
+
+void MarkLine(std::string_view line, LineMarks& m) {
+  // Only the first bytes are marked; their bits fit on the stack. The line
+  // end bits are not looked at.
+  const std::size_t n = std::min(line.size(), kMarked);
+  Word words[(kMarked + 63) / 64];
+  BuildFor(AvailableScanPaths().back())(line.data(), n, false, words);
+  MarksFromWords(words, 0, n, m);
+  m.length = line.size();
 }
 
 }  // namespace nvet

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 
 namespace nvet {
 
@@ -36,6 +37,10 @@ enum class ScanPath { kPortable, kSse2, kAvx2 };
 // The paths this processor can run, the portable one first; the last is the
 // fastest.
 std::span<const ScanPath> AvailableScanPaths();
+
+// The marks of `line`, every byte of it taken as part of the line (it holds
+// no line end); for a line that does not come from a LineIndex.
+void MarkLine(std::string_view line, LineMarks& marks);
 
 // The bytes of a buffer, marked in one pass: the line ends (CR and 0x1A
 // always, a LF too in the Unix line end mode), the commas, the bytes out of
