@@ -257,7 +257,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     const std::string_view line = nodelist->ReadLine();
     out.console.Put(progress.Next());
     out.console.FlushPaced();
-    checker.CheckLine(line);
+    checker.CheckLine(line, nodelist->Marks());
     const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
