@@ -99,8 +99,8 @@ TEST(HtmlPageTest, FailureStops) {
     std::string console_line;  // the last line of the console
     bool report_written;       // the text report is complete on standard output
   } cases[] = {
-      {{"--html="}, " error - switch '--html' without a file name", false},
-      {{"--html"}, " error - switch '--html' without a file name", false},
+      {{"--html="}, " error - switch '--html=' names no file", false},
+      {{"--html"}, " error - switch '--html' names no file", false},
       {{"--html=" + run.path() + "/no/such/dir/page.html"},
        " error - cannot write HTML page '" + run.path() + "/no/such/dir/page.html': No such file or directory",
        false},
@@ -118,6 +118,37 @@ TEST(HtmlPageTest, FailureStops) {
     if (!c.report_written) {
       EXPECT_EQ(r.console.find(" reading line #"), std::string::npos);
     }
+  }
+}
+
+// With JSON Lines beside it, or in place of the text report, the page is the
+// same, and standard output holds nothing but what it holds without the page.
+TEST(HtmlPageTest, CombinesWithJsonLines) {
+  const std::string fixture = SourceDir() + "/tests/html_golden/hostile";
+  TempDir run;
+  LayOut(fixture, run);
+  const std::vector<std::string> base = {"-a", "-p", "-h", "-k", "nodelist"};
+  const auto with = [&](std::vector<std::string> extra) {
+    extra.insert(extra.end(), base.begin(), base.end());
+    return extra;
+  };
+  const RunResult page_only = RunProgram(FixedClockBinary(), with({"--html=page.html"}), run.path());
+  const std::string page = ReadFile(run.path() + "/page.html");
+  ASSERT_EQ(page_only.status, 0);
+  for (const std::vector<std::string>& json : {std::vector<std::string>{"--json=f.jsonl"},
+                                                std::vector<std::string>{"--json"}}) {
+    SCOPED_TRACE(json.front());
+    fs::remove(run.path() + "/page.html");
+    std::vector<std::string> args = json;
+    const RunResult without_page = RunProgram(FixedClockBinary(), with(args), run.path());
+    const std::string jsonl = ReadFile(run.path() + "/f.jsonl");
+    args.push_back("--html=page.html");
+    const RunResult both = RunProgram(FixedClockBinary(), with(args), run.path());
+    EXPECT_EQ(both.status, 0) << both.console;
+    EXPECT_EQ(ReadFile(run.path() + "/page.html"), page);
+    EXPECT_EQ(both.report, without_page.report);
+    EXPECT_EQ(both.console, without_page.console);
+    EXPECT_EQ(ReadFile(run.path() + "/f.jsonl"), jsonl);
   }
 }
 
