@@ -95,6 +95,7 @@ struct RunState {
   std::unique_ptr<LineReader> NDLFIL;
   std::vector<std::string> PARAMS;
   std::string NDLNAME;
+  std::string NDLMEMBER;  // the member read from an archive; empty for a plain file
   std::string CFGNAME;
 
   // Switches.

@@ -10,6 +10,9 @@
 #include "nvet/config/readcfg.h"
 #include "nvet/core/halt.h"
 #include "nvet/io/files.h"
+#include "nvet/io/input_file.h"
+#include "nvet/io/list_copy.h"
+#include "nvet/io/nodediff.h"
 #include "nvet/config/run_state.h"
 #include "nvet/report/closing.h"
 #include "nvet/check/listing.h"
@@ -44,6 +47,58 @@ void HELP(RunState& r) {
   o.Line(" See sample nvet.cfg for config explanation.");
 }
 
+// The files of a run beyond the nodelist's reader: the nodelist and nodediff
+// as given, and the copy of the checked list (--apply, --write).
+struct ListFiles {
+  std::string apply;        // the nodediff's name; empty without --apply
+  std::string write;        // where the copy goes; empty without --write
+  std::unique_ptr<InputFile> list;
+  std::unique_ptr<InputFile> diff;
+  std::unique_ptr<ListCopy> copy;
+  // The list's reader must be read to its end after the loop: an archive
+  // member (for its checks) or a list that is copied.
+  bool read_to_end = false;
+};
+
+// A failure stop in the form of the nodelist-not-found line, on the report
+// and the console.
+[[noreturn]] void FailureStop(RunState& r, std::string_view words) {
+  std::string line = " nvet v";
+  line += VERSION;
+  line += " error - ";
+  line += words;
+  r.CON.Line(line);
+  r.CON.Flush();
+  r.OFIL.Line(line);
+  CLEANHALT(1);
+}
+
+// --apply FILE, --apply=FILE, --write PATH, --write=PATH. Answers the
+// parameters they take, which are then no nodelist.
+std::vector<bool> ReadListOptions(RunState& r, ListFiles& files) {
+  std::vector<bool> taken(r.PARAMS.size(), false);
+  for (std::size_t i = 0; i < r.PARAMS.size(); ++i) {
+    const std::string& p = r.PARAMS[i];
+    for (const auto& [option, value] : {std::pair{"--apply", &files.apply}, std::pair{"--write", &files.write}}) {
+      const std::string_view o = option;
+      if (p.compare(0, o.size(), o) != 0) continue;
+      if (p.size() > o.size() && p[o.size()] == '=') {
+        *value = p.substr(o.size() + 1);
+      } else if (p.size() == o.size() && i + 1 < r.PARAMS.size() && r.PARAMS[i + 1][0] != '-') {
+        taken[i + 1] = true;
+        *value = r.PARAMS[++i];
+      } else if (p.size() != o.size()) {
+        continue;
+      }
+      if (value->empty()) {
+        FailureStop(r, std::string("option '") + option + "' needs a file name");
+      }
+      taken[i] = true;
+    }
+  }
+  return taken;
+}
+
 void Setting(RunState& r, std::string_view label, bool on) {
   const std::string line = std::string(label) + (on ? "on" : "off");
   r.CON.Line(line);
@@ -51,7 +106,7 @@ void Setting(RunState& r, std::string_view label, bool on) {
   r.OFIL.Line(line);
 }
 
-void ReadCommandLine(RunState& r, const std::vector<std::string>& args) {
+void ReadCommandLine(RunState& r, const std::vector<std::string>& args, ListFiles& files) {
   if (args.empty()) {
     HELP(r);
     CLEANHALT(0);
@@ -67,7 +122,10 @@ void ReadCommandLine(RunState& r, const std::vector<std::string>& args) {
       CLEANHALT(0);
     }
   }
-  for (const std::string& p : r.PARAMS) {
+  const std::vector<bool> taken = ReadListOptions(r, files);
+  for (std::size_t i = 0; i < r.PARAMS.size(); ++i) {
+    if (taken[i]) continue;
+    const std::string& p = r.PARAMS[i];
     const std::string u = pcstring::UPSTR(p);
     if (u == "-A") r.CHECKASCII = true;
     if (u == "-P") r.CHECKPHONE = true;
@@ -83,9 +141,13 @@ void ReadCommandLine(RunState& r, const std::vector<std::string>& args) {
   r.CFGNAME = cfg.empty() ? "nvet.cfg" : cfg;
 }
 
-void StartUp(RunState& r, const std::vector<std::string>& args) {
-  ReadCommandLine(r, args);
-  if (!EXISTFILE(r.NDLNAME)) {
+// Opens the nodelist (and the nodediff, checked against it before anything
+// else is read) and gives the run its reader; answers the name the run shows.
+std::string OpenList(RunState& r, ListFiles& files) {
+  std::string why;
+  files.list = InputFile::Open(r.NDLNAME, "nodelist", &why);
+  if (!files.list) {
+    if (why != "not found") FailureStop(r, "nodelist '" + r.NDLNAME + "' " + why);
     r.OFIL.Put(" nvet v");
     r.OFIL.Put(VERSION);
     r.OFIL.Put(" error - nodelist '");
@@ -93,16 +155,57 @@ void StartUp(RunState& r, const std::vector<std::string>& args) {
     r.OFIL.Line("' not found");
     CLEANHALT(1);
   }
+  InputFile& list = *files.list;
+  const std::string list_name = "nodelist '" + list.ShownName() + "'";
+  const auto read = [&r, &why](InputFile& f, const std::string& kind) {
+    std::unique_ptr<ByteSource> s = f.Read(&why);
+    if (!s) FailureStop(r, kind + " '" + f.ShownName() + "' " + why);
+    return s;
+  };
+  std::unique_ptr<ByteSource> source;
+  std::string shown = list.ShownName();
+  if (files.apply.empty()) {
+    r.NDLMEMBER = list.member();
+    source = read(list, "nodelist");
+    files.read_to_end = !list.plain();
+  } else {
+    files.diff = InputFile::Open(files.apply, "nodediff", &why);
+    if (!files.diff) FailureStop(r, "nodediff '" + files.apply + "' " + why);
+    InputFile& diff = *files.diff;
+    const std::string diff_name = "nodediff '" + diff.ShownName() + "'";
+    shown += " + " + diff.ShownName();
+    // First the whole rebuilt list is made and checked, then made again for
+    // the run: a nodediff that does not fit stops the run before any report.
+    try {
+      NodediffSource check(read(list, "nodelist"), read(diff, "nodediff"), list_name, diff_name);
+      std::unique_ptr<char[]> buf(new char[std::size_t{1} << 16]);
+      while (check.Read(buf.get(), std::size_t{1} << 16) > 0) {
+      }
+    } catch (const InputError& e) {
+      FailureStop(r, e.text);
+    }
+    source = std::make_unique<NodediffSource>(read(list, "nodelist"), read(diff, "nodediff"), list_name,
+                                              diff_name);
+    files.read_to_end = true;
+  }
+  if (!files.write.empty()) {
+    files.copy = ListCopy::Create(files.write, &why);
+    if (!files.copy) FailureStop(r, "cannot write '" + files.write + "': " + why);
+    source = files.copy->Tee(std::move(source));
+    files.read_to_end = true;
+  }
+  r.NDLFIL = std::make_unique<LineReader>(std::move(source));
+  return shown;
+}
+
+void StartUp(RunState& r, const std::vector<std::string>& args, ListFiles& files) {
+  ReadCommandLine(r, args, files);
+  const std::string shown = OpenList(r, files);
   r.CON.Put(" nvet version     : ");
   r.CON.Line(VERSION);
   r.CON.Put(" using nodelist   : ");
-  r.CON.Line(r.NDLNAME);
+  r.CON.Line(shown);
   r.CON.Flush();
-  const int fd = ::open(r.NDLNAME.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw IoError{" error - cannot open nodelist '" + r.NDLNAME + "': " + std::strerror(errno)};
-  }
-  r.NDLFIL = std::make_unique<LineReader>(fd, "nodelist '" + r.NDLNAME + "'");
   if (r.NDLFIL->LooksLikeUnixLineEnds()) r.NDLFIL->SetLineEnds(LineReader::LineEnds::kAny);
   r.NDLFIL->SetBeforeRead([&r] { r.CON.Flush(); });
 
@@ -134,7 +237,7 @@ void StartUp(RunState& r, const std::vector<std::string>& args) {
   r.OFIL.Line(CREDIT);
   r.OFIL.EndLine();
   r.OFIL.Put(" using nodelist   : ");
-  r.OFIL.Line(r.NDLNAME);
+  r.OFIL.Line(shown);
   r.OFIL.Put(" using config     : ");
   r.OFIL.Line(r.CFGNAME);
 
@@ -147,7 +250,7 @@ void StartUp(RunState& r, const std::vector<std::string>& args) {
   r.CON.Flush();
 }
 
-void MainLoop(RunState& r) {
+void MainLoop(RunState& r, ListFiles& files) {
   r.SHORTEST.reserve(256);
   r.LONGEST.reserve(256);
   r.FLAGSTR.reserve(256);
@@ -157,6 +260,7 @@ void MainLoop(RunState& r) {
     WRITEENTRYERRORS(r);
   }
   r.CON.Flush();
+  if (files.read_to_end) r.NDLFIL->ReadToEnd();
   r.NDLFIL.reset();
   WRITELENGTHREPORT(r);
   WRITENONDUPEREPORT(r);
@@ -186,12 +290,32 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
     r->WATCH.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
     asmmisc::CURSOROFF(tty, write_console);
+    ListFiles files;
     try {
-      StartUp(*r, args);
-      MainLoop(*r);
+      try {
+        StartUp(*r, args, files);
+        MainLoop(*r, files);
+      } catch (const InputError& e) {
+        // An archive found damaged, a rebuilt list gone wrong, a full disk
+        // under the copy: the run stops where it is.
+        r->CON.EndLine();
+        FailureStop(*r, e.text);
+      }
     } catch (const Halt& h) {
       status = h.exit_code;
     }
+    // The copy takes its name only after a run that ended well.
+    if (files.copy && status == 0) {
+      std::string why;
+      if (!files.copy->Commit(&why)) {
+        try {
+          FailureStop(*r, "cannot write '" + files.copy->path() + "': " + why);
+        } catch (const Halt& h) {
+          status = h.exit_code;
+        }
+      }
+    }
+    files.copy.reset();
     report.Flush();
   } catch (const IoError& e) {
     console.DetachReport();
