@@ -1,24 +1,25 @@
 #!/bin/sh
-# Generates seed inputs for both fuzz targets from the project's fixtures and
-# sample files into OUT/config and OUT/run (default: build/fuzz/seeds).
+# Generates seed inputs for the fuzz targets from the project's fixtures and
+# sample files into OUT/config, OUT/run and OUT/scan (default: build/fuzz/seeds).
 #   config seeds: byte 0 (bit 0: case-sensitive) + a configuration file
 #   run seeds:    switch byte + configuration + "<<NODELIST>>" + nodelist
+#   scan seeds:   nodelist bytes
 # Only small inputs are taken; the sample nodelist is cut into pieces.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${1:-$ROOT/build/fuzz/seeds}
-mkdir -p "$OUT/config" "$OUT/run"
+mkdir -p "$OUT/config" "$OUT/run" "$OUT/scan"
 python3 - "$ROOT" "$OUT" <<'PY'
 import glob, os, sys
 root, out = sys.argv[1], sys.argv[2]
-MAX_CFG, MAX_RUN = 20000, 16000
+MAX_CFG, MAX_RUN, MAX_SCAN = 20000, 16000, 4096
 SEP = b'<<NODELIST>>'
 BITS = {'-a': 1, '-p': 2, '-h': 4, '-k': 8, '-s': 16}
 n = 0
 
 def put(kind, name, data):
     global n
-    if len(data) > (MAX_CFG if kind == 'config' else MAX_RUN):
+    if len(data) > {'config': MAX_CFG, 'run': MAX_RUN, 'scan': MAX_SCAN}[kind]:
         return
     with open(os.path.join(out, kind, name), 'wb') as f:
         f.write(data)
@@ -72,5 +73,6 @@ if os.path.isfile(smp_p):
         sw = [0x0f, 0x1f, 0x0b, 0x2d, 0x4f, 0x8f][k % 6]
         put('run', 'sample_%02d' % k, bytes([sw]) + compact_cfg + SEP + piece)
         put('run', 'sample_%02d_default_cfg' % k, bytes([0x0f]) + piece)
+        put('scan', 'sample_%02d' % k, piece[:4096])
 print('%d seeds in %s' % (n, out))
 PY

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds the fuzz targets with clang in build/fuzz and runs each for SECONDS
-# (both at once) on its working corpus build/fuzz/corpus/<target>, which is
+# (all at once) on its working corpus build/fuzz/corpus/<target>, which is
 # merged from the committed seeds (fuzz/corpus/) and the generated ones
 # (fuzz/make_corpus.sh). Prints executions and crashes per target; exits
 # non-zero when a target found a crash. Crash inputs land in
@@ -16,14 +16,14 @@ BUILD=$ROOT/build/fuzz
 SRC=$ROOT
 mkdir -p "$BUILD"
 CXX=clang++ cmake -S "$SRC" -B "$BUILD" -DNVET_FUZZ=ON -DNVET_SANITIZE=ON -DNVET_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD/configure.log"
-cmake --build "$BUILD" -j 4 --target config_fuzzer run_fuzzer >"$BUILD/build.log" 2>&1 ||
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVET_WERROR=ON >"$BUILD/configure.log"
+cmake --build "$BUILD" -j 4 --target config_fuzzer run_fuzzer scan_fuzzer >"$BUILD/build.log" 2>&1 ||
   { cat "$BUILD/build.log"; exit 2; }
 
 "$ROOT/fuzz/make_corpus.sh" "$BUILD/seeds" >/dev/null
-declare -A MAXLEN=([config]=20000 [run]=16000)
+declare -A MAXLEN=([config]=20000 [run]=16000 [scan]=4096)
 pids=()
-for t in config run; do
+for t in config run scan; do
   work=$BUILD/corpus/$t art=$BUILD/artifacts/$t/ log=$BUILD/logs/$t.log
   mkdir -p "$work" "$art" "$BUILD/logs"
   "$BUILD/fuzz/${t}_fuzzer" -merge=1 "$work" "$ROOT/fuzz/corpus/$t" "$BUILD/seeds/$t" \
@@ -34,8 +34,9 @@ for t in config run; do
   pids+=($!)
 done
 rc=0
-for i in 0 1; do
-  t=$([ $i = 0 ] && echo config || echo run)
+targets=(config run scan)
+for i in 0 1 2; do
+  t=${targets[$i]}
   status=0
   wait "${pids[$i]}" || status=$?
   log=$BUILD/logs/$t.log

@@ -51,11 +51,13 @@ TEST(WordsTest, AgreeWithTheByteRulesForEveryByte) {
         StoreWord(up, UpcaseWord(w));
         const std::uint64_t comma = BytesEqual(w, ',');
         const std::uint64_t range = OutOfRangeBytes(w);
+        const std::uint64_t lower = LowerBytes(w);
         for (int k = 0; k < 8; ++k) {
           const auto u = static_cast<unsigned char>(bytes[k]);
           ASSERT_EQ(up[k], UpcaseByte(bytes[k])) << b << " " << neighbour << " " << at;
           ASSERT_EQ((comma >> (8 * k + 7)) & 1, u == ',' ? 1u : 0u) << b << " " << neighbour;
           ASSERT_EQ((range >> (8 * k + 7)) & 1, (u < 0x20 || u > 0x7E) ? 1u : 0u) << b << " " << neighbour;
+          ASSERT_EQ((lower >> (8 * k + 7)) & 1, (u >= 'a' && u <= 'z') ? 1u : 0u) << b << " " << neighbour;
         }
       }
     }

@@ -31,11 +31,15 @@ inline std::uint64_t BytesEqual(std::uint64_t w, char c) {
 // The index of the first byte marked by a high bit; `hits` must not be 0.
 inline std::size_t FirstMarked(std::uint64_t hits) { return static_cast<std::size_t>(__builtin_ctzll(hits)) / 8; }
 
+// A high bit in every byte of `w` that is 'a' to 'z'.
+inline std::uint64_t LowerBytes(std::uint64_t w) {
+  const std::uint64_t low7 = w & ~kHigh;
+  return (low7 + kOnes * (0x80 - 'a')) & ~(low7 + kOnes * (0x7F - 'z')) & ~w & kHigh;
+}
+
 // `w` with every byte 'a' to 'z' turned into 'A' to 'Z'.
 inline std::uint64_t UpcaseWord(std::uint64_t w) {
-  const std::uint64_t low7 = w & ~kHigh;
-  const std::uint64_t lower = (low7 + kOnes * (0x80 - 'a')) & ~(low7 + kOnes * (0x7F - 'z')) & ~w & kHigh;
-  return w ^ (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+  return w ^ (LowerBytes(w) >> 2);  // 0x80 >> 2 is the 0x20 between the cases
 }
 
 // A high bit in every byte below the blank, of 0x7F, or of 0x80 and above.

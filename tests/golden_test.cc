@@ -6,7 +6,8 @@
 // `expected.report`, `expected.console` and, when not 0, `expected.status`.
 // The run happens inside the fixture directory with the fixed clock.
 // NVET_UPDATE_GOLDEN=1 writes the actual outputs as the expected ones; read
-// every such change before it is committed.
+// every such change before it is committed. "@DATADIR@" in an expected file
+// stands for the folder of the installed sample configuration.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nvet/driver/driver.h"
 #include "tests/testutil.h"
 
 namespace nvet::testing {
@@ -42,6 +44,18 @@ std::vector<std::string> ArgsOf(const std::string& dir) {
   return args;
 }
 
+// Replaces every `from` in `s` by `to`.
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+  return s;
+}
+
+const std::string kDataDir = "@DATADIR@";
+
+std::string Expected(const std::string& path) {
+  return ReplaceAll(ReadFile(path), kDataDir, std::string(InstalledDataDir()));
+}
+
 class GoldenTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenTest, ReportAndConsoleAreExact) {
@@ -49,8 +63,9 @@ TEST_P(GoldenTest, ReportAndConsoleAreExact) {
   const RunResult got = RunProgram(FixedClockBinary(), ArgsOf(dir), dir);
   const std::string status = std::to_string(got.status) + "\n";
   if (std::getenv("NVET_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(dir + "/expected.report", std::ios::binary) << got.report;
-    std::ofstream(dir + "/expected.console", std::ios::binary) << got.console;
+    const std::string data_dir(InstalledDataDir());
+    std::ofstream(dir + "/expected.report", std::ios::binary) << ReplaceAll(got.report, data_dir, kDataDir);
+    std::ofstream(dir + "/expected.console", std::ios::binary) << ReplaceAll(got.console, data_dir, kDataDir);
     if (got.status != 0) {
       std::ofstream(dir + "/expected.status", std::ios::binary) << status;
     } else {
@@ -61,8 +76,8 @@ TEST_P(GoldenTest, ReportAndConsoleAreExact) {
   const std::string want_status =
       fs::exists(dir + "/expected.status") ? ReadFile(dir + "/expected.status") : "0\n";
   EXPECT_EQ(status, want_status);
-  EXPECT_EQ(got.report, ReadFile(dir + "/expected.report"));
-  EXPECT_EQ(got.console, ReadFile(dir + "/expected.console"));
+  EXPECT_EQ(got.report, Expected(dir + "/expected.report"));
+  EXPECT_EQ(got.console, Expected(dir + "/expected.console"));
 }
 
 // The hashed tables and remembered flag matches give the report of plain
@@ -77,6 +92,20 @@ TEST_P(GoldenTest, StraightforwardTablesGiveTheSameRun) {
   EXPECT_EQ(fast.status, plain.status);
   EXPECT_EQ(fast.report, plain.report);
   EXPECT_EQ(fast.console, plain.console);
+}
+
+// The seed of the keyed hash orders the slots of the tables, nothing else:
+// two runs with different seeds give the same bytes.
+TEST_P(GoldenTest, OtherSeedsGiveTheSameRun) {
+  const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  const RunResult one = RunInProcess(ArgsOf(dir), false, /*hash_seed=*/1);
+  const RunResult other = RunInProcess(ArgsOf(dir), false, /*hash_seed=*/0x5EEDF00DCAFEull);
+  fs::current_path(back);
+  EXPECT_EQ(one.status, other.status);
+  EXPECT_EQ(one.report, other.report);
+  EXPECT_EQ(one.console, other.console);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(Cases()),

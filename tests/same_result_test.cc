@@ -69,13 +69,20 @@ std::string Config() {
                "SPEED 2400", "SPEED 9600", "SPEED 14400", "SPEED 33600"});
 }
 
+// The hashed run against the plain scans, and hashed runs with other seeds
+// of the keyed hash against each other.
 void ExpectSameRuns(const std::vector<std::string>& args) {
-  const RunResult fast = RunInProcess(args);
+  const RunResult fast = RunInProcess(args, false, /*hash_seed=*/1);
   const RunResult plain = RunInProcess(args, /*straightforward=*/true);
   ASSERT_EQ(fast.status, 0) << fast.console;
   EXPECT_EQ(fast.status, plain.status);
   EXPECT_TRUE(fast.report == plain.report) << "reports differ for " << args.back();
   EXPECT_TRUE(fast.console == plain.console);
+  for (const std::uint64_t seed : {2ull, 0xFFFFFFFFFFFFFFFFull}) {
+    const RunResult other = RunInProcess(args, false, seed);
+    EXPECT_TRUE(other.report == fast.report) << "seed " << seed << " changes the report of " << args.back();
+    EXPECT_TRUE(other.console == fast.console) << "seed " << seed;
+  }
 }
 
 TEST(SameResultTest, GeneratedNodelistWithManyRepeats) {
@@ -88,6 +95,41 @@ TEST(SameResultTest, GeneratedNodelistWithManyRepeats) {
   for (const char* kind : {" Suggest", " Unknown", " Exclusive", " Isolated Hub", " Non Dupe Host",
                            " Hub Dupes", " Node Dupes", " Host Dupes", " Zone Dupes", " False 'U'"}) {
     EXPECT_NE(r.report.find(std::string(kind) + "\r\n"), std::string::npos) << kind;
+  }
+}
+
+// Patterns of every shape ('?' and '*' in either order, more than one, at
+// the start, repeated lines, exact entries in front of and behind them) and
+// exclusive pairs sharing first flags, against flags made of the same
+// letters: the indexed rules give the counts and pairs of the plain scans.
+TEST(SameResultTest, PatternShapesAndSharedExclusivePairs) {
+  const std::vector<std::string> cfg = {
+      "VALID A*",   "VALID A?",   "VALID AB*", "VALID A?*",  "VALID A*?", "VALID ?B",  "VALID *",
+      "VALID A??",  "VALID AB",   "VALID A*",  "VALID B?*?", "VALID ab*", "VALID ??",  "VALID B*B",
+      "VALID a?",   "VALID ABC",  "VALID B",   "VALID *?",   "VALID ?",   "VALID BA*", "VALID AB??",
+      "EXCLUSIVE A B", "EXCLUSIVE A AB", "EXCLUSIVE A b", "EXCLUSIVE AB A", "EXCLUSIVE A B",
+      "EXCLUSIVE B A", "EXCLUSIVE A ABC", "EXCLUSIVE ab A", "SPEED 9600"};
+  const char* letters[] = {"A", "B", "a", "b", "?", "*"};
+  Lcg rng(99);
+  std::string ndl;
+  for (int i = 0; i < 6000; ++i) {
+    ndl += "," + std::to_string(i) + ",S,T,O,1-2-3,9600";
+    const int flags = 1 + static_cast<int>(rng.Next(6));
+    for (int f = 0; f < flags; ++f) {
+      ndl += ",";
+      const int len = 1 + static_cast<int>(rng.Next(4));
+      for (int k = 0; k < len; ++k) ndl += letters[rng.Next(k == 0 ? 4 : 6)];
+    }
+    ndl += "\r\n";
+  }
+  TempDir dir;
+  const std::string path = dir.Write("nodelist", ndl);
+  const std::string config = "-c" + dir.Write("nvet.cfg", Crlf(cfg));
+  for (const auto& sw : std::vector<std::vector<std::string>>{{"-k"}, {}, {"-k", "-s"}, {"-s"}}) {
+    std::vector<std::string> args = sw;
+    args.push_back(config);
+    args.push_back(path);
+    ExpectSameRuns(args);
   }
 }
 

@@ -37,7 +37,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward) {
+RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward, std::uint64_t hash_seed) {
   StringSink report, console;
   timer::ClockReading start{1995, 3, 7, 9, 5, 3, 0};
   timer::ClockReading stop = start;
@@ -45,6 +45,7 @@ RunResult RunInProcess(const std::vector<std::string>& args, bool straightforwar
   stop.hundredths = 27;
   timer::ScriptedClock clock({start, start, stop});
   RunIo io{report, console, clock, -1, straightforward};
+  if (hash_seed != 0) io.hash_seed = hash_seed;
   RunResult r;
   r.status = RunNvet(args, io);
   r.report = std::move(report.text);
@@ -67,13 +68,15 @@ std::string Quote(const std::string& s) {
 }  // namespace
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& dir, const std::string& stdout_target) {
+                     const std::string& dir, const std::string& stdout_target,
+                     const std::string& stdin_source) {
   TempDir out;
   std::string cmd = "cd " + Quote(dir) + " && " + Quote(program);
   for (const std::string& a : args) cmd += " " + Quote(a);
   const std::string report_path = out.path() + "/report";
   cmd += " >" + (stdout_target.empty() ? Quote(report_path) : stdout_target);
   cmd += " 2>" + Quote(out.path() + "/console");
+  cmd += " <" + Quote(stdin_source.empty() ? std::string("/dev/null") : stdin_source);
   const int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

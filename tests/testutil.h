@@ -2,6 +2,7 @@
 // with a fixed clock, and runs of the built programs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,17 @@ struct RunResult {
 
 // A whole run inside this process; the clock starts on 7 March 1995 at
 // 09:05:03.00 and the stopwatch stops 5.27 seconds later.
-RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward = false);
+// `hash_seed`, when not 0, is the seed of the run's keyed hash.
+RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward = false,
+                       std::uint64_t hash_seed = 0);
 
 // Runs a program with `args` in `dir`, standard output and error captured.
 // `stdout_target`, when not empty, is a shell redirection target for standard
-// output instead (e.g. "/dev/full").
+// output instead (e.g. "/dev/full"); `stdin_source`, when not empty, is the
+// file standard input is read from (else /dev/null).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& dir, const std::string& stdout_target = "");
+                     const std::string& dir, const std::string& stdout_target = "",
+                     const std::string& stdin_source = "");
 
 // The built programs.
 std::string NvetBinary();

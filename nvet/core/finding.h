@@ -46,6 +46,33 @@ enum class Kind : std::uint8_t {
   kDupeHub,
   kDupeNode,
   kNonDupeHost,
+  // What the nodelist standards FTS-5000 and FTS-5001 make rules of; only
+  // with --fts. The file as a whole:
+  kCrcMismatch,
+  kNoCrc,
+  kDayMismatch,
+  kEndOfFile,
+  kLineEnds,
+  // One entry (comment lines too, for the line length):
+  kLongLine,
+  kBadNumber,
+  kBadKeyword,
+  kBadSysop,
+  kBadChar,
+  kBadPhone,
+  kIpPhone,
+  kSpeed300,
+  kIpAddress,
+  kIpPort,
+  kDefaultPort,
+  kNoAddress,
+  kTimeFlag,
+  kCmTime,
+  kImpliedFlag,
+  kIncompatible,
+  kGluedU,
+  kUserFlagLength,
+  kCoordinatorFlag,
 };
 
 struct KindInfo {
@@ -78,6 +105,30 @@ inline constexpr KindInfo kKinds[] = {
     {Kind::kDupeHub, "dupe-hub", Level::kError},
     {Kind::kDupeNode, "dupe-node", Level::kError},
     {Kind::kNonDupeHost, "non-dupe-host", Level::kError},
+    {Kind::kCrcMismatch, "crc-mismatch", Level::kError},
+    {Kind::kNoCrc, "no-crc", Level::kWarning},
+    {Kind::kDayMismatch, "day-mismatch", Level::kError},
+    {Kind::kEndOfFile, "eof", Level::kError},
+    {Kind::kLineEnds, "line-ends", Level::kError},
+    {Kind::kLongLine, "long-line", Level::kWarning},
+    {Kind::kBadNumber, "bad-number", Level::kError},
+    {Kind::kBadKeyword, "bad-keyword", Level::kError},
+    {Kind::kBadSysop, "bad-sysop", Level::kError},
+    {Kind::kBadChar, "bad-char", Level::kError},
+    {Kind::kBadPhone, "bad-phone", Level::kError},
+    {Kind::kIpPhone, "ip-phone", Level::kWarning},
+    {Kind::kSpeed300, "speed-300", Level::kError},
+    {Kind::kIpAddress, "ip-address", Level::kError},
+    {Kind::kIpPort, "ip-port", Level::kError},
+    {Kind::kDefaultPort, "default-port", Level::kWarning},
+    {Kind::kNoAddress, "no-address", Level::kError},
+    {Kind::kTimeFlag, "time-flag", Level::kError},
+    {Kind::kCmTime, "cm-time", Level::kError},
+    {Kind::kImpliedFlag, "implied-flag", Level::kWarning},
+    {Kind::kIncompatible, "incompatible", Level::kError},
+    {Kind::kGluedU, "glued-u", Level::kWarning},
+    {Kind::kUserFlagLength, "user-flag-length", Level::kError},
+    {Kind::kCoordinatorFlag, "coordinator-flag", Level::kError},
 };
 inline constexpr std::size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 
@@ -88,6 +139,10 @@ constexpr bool KindTableInOrder() {
   return true;
 }
 static_assert(KindTableInOrder(), "kKinds must list the kinds in the order of the enumeration");
+
+// The kinds of the standards' rules (--fts) follow the classic ones.
+inline constexpr Kind kFirstFtsKind = Kind::kCrcMismatch;
+constexpr bool IsFtsKind(Kind k) { return k >= kFirstFtsKind; }
 
 constexpr const KindInfo& InfoOf(Kind k) { return kKinds[static_cast<std::size_t>(k)]; }
 constexpr std::string_view KindName(Kind k) { return InfoOf(k).name; }
@@ -150,11 +205,11 @@ struct Summary;    // nvet/core/totals.h
 
 // Where the findings of a run go: the text report, JSON Lines, HTML. The
 // driver feeds every sink of the run in this order:
-//   Begin                 once, after the configuration has been read
-//   EntryFindings         for every entry with findings, in file order
-//   FileFindings          findings about the file as a whole (may be empty)
-//   NonDupeHost           for every non-dupe host, in file order
-//   End                   once, with the totals of the run
+//   Begin          once, after the configuration has been read
+//   EntryFindings  for every entry with findings, in file order
+//   FileFindings   once, the findings about the file as a whole (may be none)
+//   End            once, with the non-dupe hosts and the totals
+//   Elapsed        once, last, with the run's time as text (hh:mm:ss.s)
 // A sink writes nothing else and changes nothing it is handed.
 class FindingSink {
  public:
@@ -162,8 +217,8 @@ class FindingSink {
   virtual void Begin(const RunHeader& header) = 0;
   virtual void EntryFindings(std::span<const Finding> findings) = 0;
   virtual void FileFindings(std::span<const Finding> findings) = 0;
-  virtual void NonDupeHost(const Finding& host) = 0;
   virtual void End(const Summary& summary) = 0;
+  virtual void Elapsed(std::string_view text) = 0;
 };
 
 }  // namespace nvet

@@ -1,5 +1,5 @@
 // A hash table of short byte-string keys (at most 32 bytes, stored inline),
-// open addressing with linear probing. Emptying it is O(1): every slot carries
+// open addressing with linear probing, hashed with the run's keyed hash. Emptying it is O(1): every slot carries
 // the generation it was written in, and a slot of an older generation is
 // empty. Nothing is ever erased; callers keep a "nothing here" value instead.
 #pragma once
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "nvet/core/keyed_hash.h"
 #include "pcstring/words.h"
 #include <vector>
 
@@ -35,12 +36,6 @@ struct PaddedKey {
     }
     if (i < s.size()) w[i / 8] = tail;
   }
-  std::uint64_t Hash() const {
-    std::uint64_t h = (w[0] ^ (std::uint64_t{len} << 56)) * 0x9E3779B97F4A7C15ull;
-    if (len > 8) h = (h ^ (h >> 29) ^ w[1]) * 0xBF58476D1CE4E5B9ull;
-    if (len > 16) h = (h ^ (h >> 31) ^ w[2] ^ (w[3] * 0x94D049BB133111EBull)) * 0xD6E8FEB86659FD93ull;
-    return h ^ (h >> 32);
-  }
 };
 
 template <class V>
@@ -48,13 +43,15 @@ class FlatTable {
  public:
   static constexpr std::size_t kMaxKey = 32;
 
-  FlatTable() { slots_.resize(16); }
+  // `key` must outlive the table.
+  explicit FlatTable(const HashKey& key) : key_(&key) { slots_.resize(16); }
 
   // The value stored under `key`, or null.
-  V* Find(std::string_view key) {
+  V* Find(std::string_view key) { return const_cast<V*>(std::as_const(*this).Find(key)); }
+  const V* Find(std::string_view key) const {
     if (key.size() > kMaxKey) return nullptr;
     const PaddedKey k(key);
-    const std::size_t i = Probe(k, k.Hash());
+    const std::size_t i = Probe(k, key_->Words(k.w, k.len));
     return slots_[i].gen == gen_ ? &slots_[i].value : nullptr;
   }
 
@@ -65,7 +62,7 @@ class FlatTable {
   // As FindOrInsert; the second answer is true when the key was missing.
   std::pair<V&, bool> Insert(std::string_view key) {
     const PaddedKey k(key);
-    const std::uint64_t h = k.Hash();
+    const std::uint64_t h = key_->Words(k.w, k.len);
     std::size_t i = Probe(k, h);
     if (slots_[i].gen == gen_) return {slots_[i].value, false};
     if ((size_ + 1) * 4 > slots_.size() * 3) {
@@ -90,6 +87,10 @@ class FlatTable {
   }
 
   std::size_t size() const { return size_; }
+  // The bytes its slots take.
+  std::size_t bytes() const { return slots_.size() * sizeof(Slot); }
+  // The bytes the next Insert of a missing key may add.
+  std::size_t GrowthFor() const { return (size_ + 1) * 4 > slots_.size() * 3 ? 2 * bytes() : 0; }
 
  private:
   struct Slot {
@@ -122,10 +123,11 @@ class FlatTable {
       PaddedKey k{std::string_view()};
       std::memcpy(k.w, s.key, sizeof k.w);
       k.len = s.len;
-      slots_[Probe(k, k.Hash())] = s;
+      slots_[Probe(k, key_->Words(k.w, k.len))] = s;
     }
   }
 
+  const HashKey* key_;
   std::vector<Slot> slots_;
   std::uint32_t gen_ = 1;  // slots start at generation 0: empty
   std::size_t size_ = 0;
@@ -135,26 +137,10 @@ class FlatTable {
 
 namespace nvet {
 
-// A hash of a byte string of any length, eight bytes at a time; never 0.
-inline std::uint64_t HashText(std::string_view s) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (s.size() * 0xBF58476D1CE4E5B9ull);
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = (h ^ w) * 0x94D049BB133111EBull;
-    h ^= h >> 29;
-  }
-  std::uint64_t tail = 0;
-  for (std::size_t k = i; k < s.size(); ++k) tail |= std::uint64_t{static_cast<unsigned char>(s[k])} << (8 * (k - i));
-  h = (h ^ tail) * 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
-  return h == 0 ? 1 : h;
-}
-
 // Texts of any length mapped to small records of type V. A slot holds the
 // hash, where the text is kept and the record, so a lookup reads one slot and
-// compares one text at most once in the usual case.
+// compares one text at most once in the usual case. The caller hashes (with
+// HashKey::Text, never 0).
 template <class V>
 class TextTable {
  public:
@@ -185,6 +171,14 @@ class TextTable {
   }
 
   std::size_t size() const { return size_; }
+  // The bytes its slots and texts take.
+  std::size_t bytes() const { return slots_.capacity() * sizeof(Slot) + keys_.capacity(); }
+  // The bytes an Insert of a text of `n` bytes may add at most.
+  std::size_t GrowthFor(std::size_t n) const {
+    const std::size_t slots = (size_ + 1) * 2 > slots_.size() ? slots_.size() * sizeof(Slot) : 0;
+    const std::size_t text = keys_.size() + n > keys_.capacity() ? keys_.capacity() + n : 0;
+    return slots + text;
+  }
 
  private:
   struct Slot {

@@ -43,14 +43,15 @@ NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, 
   }
 }
 
-void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone) {
+void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line) {
   Row row{InlineText<ADRWID>(adr), InlineText<FWID>(sysop), InlineText<FWID>(phone), true, 0};
   const auto index = static_cast<std::uint32_t>(rows.size());
   rows.push_back(row);
+  lines.push_back(line);
   ++alive;
   if (straightforward) return;
   const std::string_view stored = rows[index].phone.view();
-  const std::uint64_t hash = HashText(stored);
+  const std::uint64_t hash = key_->Text(stored);
   PhoneSlot* slot = &SlotOf(stored, hash);
   if (slot->hash == 0) {
     if ((phones + 1) * 2 > by_phone.size()) {
@@ -73,12 +74,12 @@ void NonDupeCollection::StrikePhone(std::string_view phone) {
   if (alive == 0) return;
   if (straightforward) {
     const std::size_t before = rows.size();
-    rows.KeepIf([phone](const Row& row) { return row.phone.view() != phone; });
+    KeepRowsIf([phone](const Row& row) { return row.phone.view() != phone; });
     alive -= static_cast<Count>(before - rows.size());
     return;
   }
   if (phone.size() > FWID) return;
-  PhoneSlot& slot = SlotOf(phone, HashText(phone));
+  PhoneSlot& slot = SlotOf(phone, key_->Text(phone));
   if (slot.hash == 0 || slot.last == 0) return;
   for (std::uint32_t i = slot.last; i != 0; i = rows[i - 1].next_same_phone) {
     Row& row = rows[i - 1];
@@ -93,14 +94,14 @@ void NonDupeCollection::StrikePhone(std::string_view phone) {
 }
 
 void NonDupeCollection::Sweep() {
-  rows.KeepIf([](const Row& row) { return row.alive; });
+  KeepRowsIf([](const Row& row) { return row.alive; });
   std::size_t size = 64;
   while (size < 2 * rows.size()) size *= 2;
   by_phone.assign(size, PhoneSlot{});
   phones = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string_view phone = rows[i].phone.view();
-    const std::uint64_t hash = HashText(phone);
+    const std::uint64_t hash = key_->Text(phone);
     PhoneSlot& slot = SlotOf(phone, hash);
     if (slot.hash == 0) {
       slot = PhoneSlot{hash, static_cast<std::uint32_t>(i), 0};

@@ -5,176 +5,179 @@
 #include <fcntl.h>
 #include <new>
 
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "asmmisc/cursor.h"
-#include "nvet/check/check.h"
+#include "nvet/check/checker.h"
+#include "nvet/config/config_index.h"
 #include "nvet/config/readcfg.h"
 #include "nvet/core/halt.h"
+#include "nvet/core/keyed_hash.h"
+#include "nvet/driver/command_line.h"
+#include "nvet/core/options.h"
+#include "nvet/core/totals.h"
 #include "nvet/io/files.h"
 #include "nvet/io/input_file.h"
+#include "nvet/io/linereader.h"
 #include "nvet/io/list_copy.h"
 #include "nvet/io/nodediff.h"
-#include "nvet/config/run_state.h"
 #include "nvet/report/closing.h"
-#include "nvet/check/listing.h"
+#include "nvet/report/text_report.h"
 #include "pcstring/pcstring.h"
 
 namespace nvet {
 
+std::string_view InstalledDataDir() { return NVET_DATADIR; }
+
 namespace {
 
-constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-void HELP(RunState& r) {
-  TextOut& o = r.OFIL;
+// The usage text. An option's lines stand with the switches, in the order
+// of the switch names.
+void HELP(TextOut& o) {
+  const std::string indent(30, ' ');
+  const std::string installed = std::string(InstalledDataDir()) + "/nvet.cfg";
   o.EndLine();
   o.Put(" nvet v");
   o.Put(VERSION);
   o.Line(CREDIT);
   o.EndLine();
-  o.Line(" usage - nvet [-switch] [-switch] drive:\\path\\nodelist [> capture file]");
+  o.Line(" usage - nvet [-switch] [-switch] path/nodelist [> capture file]");
   o.EndLine();
   o.Line(" Switch '-a' will enable 'ASCII range checking'. Default is OFF.");
-  o.Line(" Switch '-cDrive:path\\config' will look for an alternate Config file.");
-  o.Line(std::string(30, ' ') + "Default is 'nvet.cfg' in the current directory.");
+  o.Line(" Switch '--apply path/nodediff' will apply the nodediff to the nodelist");
+  o.Line(indent + "(last week's) and check the list it makes.");
+  o.Line(" Switch '-c path/config' will look for an alternate Config file.");
+  o.Line(indent + "Default is the first found of ./nvet.cfg,");
+  o.Line(indent + "$XDG_CONFIG_HOME/nvet/nvet.cfg (without it");
+  o.Line(indent + "~/.config/nvet/nvet.cfg), /etc/nvet/nvet.cfg");
+  o.Line(indent + "and " + installed + ".");
   o.Line(" Switch '-h' will enable 'full Host dupe checking'. Default is OFF.");
   o.Line(" Switch '-k' will enable Keep count report. Default is OFF.");
   o.Line(" Switch '-p' will enable 'phone format' checking. Default is OFF.");
   o.Line(" Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.");
+  o.Line(" Switch '--help' (or '?') will show this text.");
+  o.Line(" Switch '--version' will show the version.");
+  o.Line(" Switch '--write path/list' will keep a copy of the checked list.");
   o.EndLine();
+  o.Line(" A nodelist of '-' is read from standard input.");
+  o.Line(" A nodelist or nodediff may be archived or compressed (NODELIST.Z62,");
+  o.Line(" .gz, ...): it is read in place.");
   o.Line(" Switches/Parameters are neither case nor order sensitive.");
   o.EndLine();
-  o.Line(" See sample nvet.cfg for config explanation.");
+  o.Line(" See sample " + installed + " for config explanation.");
 }
 
-// The files of a run beyond the nodelist's reader: the nodelist and nodediff
-// as given, and the copy of the checked list (--apply, --write).
-struct ListFiles {
-  std::string apply;        // the nodediff's name; empty without --apply
-  std::string write;        // where the copy goes; empty without --write
-  std::unique_ptr<InputFile> list;
-  std::unique_ptr<InputFile> diff;
-  std::unique_ptr<ListCopy> copy;
-  // The list's reader must be read to its end after the loop: an archive
-  // member (for its checks) or a list that is copied.
-  bool read_to_end = false;
+// The channels and sinks of a run.
+struct Output {
+  ReportChannel& report;
+  ConsoleChannel& console;
+  std::unique_ptr<TextReport> text;  // null when JSON takes its place
+  std::vector<FindingSink*> sinks;
 };
 
-// A failure stop in the form of the nodelist-not-found line, on the report
-// and the console.
-[[noreturn]] void FailureStop(RunState& r, std::string_view words) {
-  std::string line = " nvet v";
-  line += VERSION;
-  line += " error - ";
-  line += words;
-  r.CON.Line(line);
-  r.CON.Flush();
-  r.OFIL.Line(line);
+void Setting(Output& out, std::string_view label, bool on) {
+  out.console.Put(label);
+  out.console.Line(on ? "on" : "off");
+  out.console.Flush();
+  if (out.text) out.text->Setting(label, on);
+}
+
+// A failure stop: " nvet v2.7 error - " and `words`, on the report and on
+// the console.
+[[noreturn]] void FailureStop(Output& out, std::string_view words) {
+  const std::string line = std::string(" nvet v") + std::string(VERSION) + " error - " + std::string(words);
+  out.console.Line(line);
+  out.console.Flush();
+  out.report.Line(line);
   CLEANHALT(1);
 }
 
-// --apply FILE, --apply=FILE, --write PATH, --write=PATH. Answers the
-// parameters they take, which are then no nodelist.
-std::vector<bool> ReadListOptions(RunState& r, ListFiles& files) {
-  std::vector<bool> taken(r.PARAMS.size(), false);
-  for (std::size_t i = 0; i < r.PARAMS.size(); ++i) {
-    const std::string& p = r.PARAMS[i];
-    for (const auto& [option, value] : {std::pair{"--apply", &files.apply}, std::pair{"--write", &files.write}}) {
-      const std::string_view o = option;
-      if (p.compare(0, o.size(), o) != 0) continue;
-      if (p.size() > o.size() && p[o.size()] == '=') {
-        *value = p.substr(o.size() + 1);
-      } else if (p.size() == o.size() && i + 1 < r.PARAMS.size() && r.PARAMS[i + 1][0] != '-') {
-        taken[i + 1] = true;
-        *value = r.PARAMS[++i];
-      } else if (p.size() != o.size()) {
-        continue;
-      }
-      if (value->empty()) {
-        FailureStop(r, std::string("option '") + option + "' needs a file name");
-      }
-      taken[i] = true;
+// The nodelist error line, on the report and on the console.
+[[noreturn]] void NodelistError(const Options& o, Output& out, std::string_view what) {
+  FailureStop(out, "nodelist '" + o.NDLNAME + "' " + std::string(what));
+}
+
+// The files of a run besides the nodelist's reader: the nodelist and the
+// nodediff as given, and the copy of the checked list.
+struct ListFiles {
+  std::unique_ptr<InputFile> list;
+  std::unique_ptr<InputFile> diff;
+  std::unique_ptr<ListCopy> copy;
+  // The reader is read to its very end after the loop: an archive member
+  // (so that its checks are made) or a list that is copied.
+  bool read_to_end = false;
+};
+
+// Opens `name` ("-": standard input) as a nodelist or nodediff (`kind`);
+// stops the run when it cannot.
+std::unique_ptr<InputFile> OpenInput(const std::string& name, const std::string& kind, Output& out,
+                                     const std::vector<std::string>& warnings, int stdin_fd) {
+  OpenedFile opened;
+  if (name == "-") {
+    opened.fd = ::fcntl(stdin_fd, F_DUPFD_CLOEXEC, 0);
+    if (opened.fd < 0) {
+      opened.failure = OpenedFile::Failure::kUnreadable;
+      opened.reason = std::strerror(errno);
     }
+  } else {
+    opened = OpenForReading(name);
   }
-  return taken;
-}
-
-void Setting(RunState& r, std::string_view label, bool on) {
-  const std::string line = std::string(label) + (on ? "on" : "off");
-  r.CON.Line(line);
-  r.CON.Flush();
-  r.OFIL.Line(line);
-}
-
-void ReadCommandLine(RunState& r, const std::vector<std::string>& args, ListFiles& files) {
-  if (args.empty()) {
-    HELP(r);
-    CLEANHALT(0);
-  }
-  r.PARAMS.clear();
-  for (const std::string& a : args) {
-    const std::string_view p = pcstring::TRIM(a);
-    if (!p.empty()) r.PARAMS.emplace_back(p);
-  }
-  for (const std::string& p : r.PARAMS) {
-    if (p.find('?') != std::string::npos || p == "--help") {
-      HELP(r);
-      CLEANHALT(0);
-    }
-  }
-  const std::vector<bool> taken = ReadListOptions(r, files);
-  for (std::size_t i = 0; i < r.PARAMS.size(); ++i) {
-    if (taken[i]) continue;
-    const std::string& p = r.PARAMS[i];
-    const std::string u = pcstring::UPSTR(p);
-    if (u == "-A") r.CHECKASCII = true;
-    if (u == "-P") r.CHECKPHONE = true;
-    if (u == "-H") r.NEEDALLDUPE = true;
-    if (u == "-K") r.KEEPCOUNT = true;
-    if (u == "-S") r.CASESENSITIVE = true;
-    if (p[0] != '-') r.NDLNAME = p;
-  }
-  std::string cfg;
-  for (const std::string& p : r.PARAMS) {
-    if (p.size() >= 2 && p[0] == '-' && (p[1] == 'c' || p[1] == 'C')) cfg = p.substr(2);
-  }
-  r.CFGNAME = cfg.empty() ? "nvet.cfg" : cfg;
-}
-
-// Opens the nodelist (and the nodediff, checked against it before anything
-// else is read) and gives the run its reader; answers the name the run shows.
-std::string OpenList(RunState& r, ListFiles& files) {
   std::string why;
-  files.list = InputFile::Open(r.NDLNAME, "nodelist", &why);
-  if (!files.list) {
-    if (why != "not found") FailureStop(r, "nodelist '" + r.NDLNAME + "' " + why);
-    r.OFIL.Put(" nvet v");
-    r.OFIL.Put(VERSION);
-    r.OFIL.Put(" error - nodelist '");
-    r.OFIL.Put(r.NDLNAME);
-    r.OFIL.Line("' not found");
-    CLEANHALT(1);
+  std::unique_ptr<InputFile> f;
+  switch (opened.failure) {
+    case OpenedFile::Failure::kNone:
+      f = InputFile::FromFd(opened.fd, name, kind, &why);
+      break;
+    case OpenedFile::Failure::kDirectory:
+      why = "is a directory";
+      break;
+    case OpenedFile::Failure::kUnreadable:
+      why = "cannot be read: " + opened.reason;
+      break;
+    case OpenedFile::Failure::kNotFound:
+      why = "not found";
+      break;
   }
+  if (!f) {
+    for (const std::string& w : warnings) out.console.Line(w);
+    FailureStop(out, kind + " '" + name + "' " + why);
+  }
+  return f;
+}
+
+// Opens the nodelist, and with --apply the nodediff, which is checked
+// against it before anything else is read; with --write the copy. Fills in
+// the names the run shows and checks.
+std::unique_ptr<LineReader> OpenNodelist(Options& o, Output& out, const std::vector<std::string>& warnings,
+                                         int stdin_fd, ListFiles& files) {
+  files.list = OpenInput(o.NDLNAME, "nodelist", out, warnings, stdin_fd);
   InputFile& list = *files.list;
-  const std::string list_name = "nodelist '" + list.ShownName() + "'";
-  const auto read = [&r, &why](InputFile& f, const std::string& kind) {
+  const auto read = [&out, &warnings](InputFile& f, const std::string& kind) {
+    std::string why;
     std::unique_ptr<ByteSource> s = f.Read(&why);
-    if (!s) FailureStop(r, kind + " '" + f.ShownName() + "' " + why);
+    if (!s) {
+      for (const std::string& w : warnings) out.console.Line(w);
+      FailureStop(out, kind + " '" + f.ShownName() + "' " + why);
+    }
     return s;
   };
   std::unique_ptr<ByteSource> source;
-  std::string shown = list.ShownName();
-  if (files.apply.empty()) {
-    r.NDLMEMBER = list.member();
+  o.shown_name = list.ShownName();
+  if (o.apply.empty()) {
+    if (!list.plain()) o.checked_name = list.member();
     source = read(list, "nodelist");
     files.read_to_end = !list.plain();
   } else {
-    files.diff = InputFile::Open(files.apply, "nodediff", &why);
-    if (!files.diff) FailureStop(r, "nodediff '" + files.apply + "' " + why);
+    files.diff = OpenInput(o.apply, "nodediff", out, warnings, stdin_fd);
     InputFile& diff = *files.diff;
+    o.shown_name += " + " + diff.ShownName();
+    o.checked_name = diff.plain() ? diff.path() : diff.member();
+    const std::string list_name = "nodelist '" + list.ShownName() + "'";
     const std::string diff_name = "nodediff '" + diff.ShownName() + "'";
-    shown += " + " + diff.ShownName();
-    // First the whole rebuilt list is made and checked, then made again for
+    // The whole rebuilt list is made and checked first, then made again for
     // the run: a nodediff that does not fit stops the run before any report.
     try {
       NodediffSource check(read(list, "nodelist"), read(diff, "nodediff"), list_name, diff_name);
@@ -182,91 +185,163 @@ std::string OpenList(RunState& r, ListFiles& files) {
       while (check.Read(buf.get(), std::size_t{1} << 16) > 0) {
       }
     } catch (const InputError& e) {
-      FailureStop(r, e.text);
+      for (const std::string& w : warnings) out.console.Line(w);
+      FailureStop(out, e.text);
     }
     source = std::make_unique<NodediffSource>(read(list, "nodelist"), read(diff, "nodediff"), list_name,
                                               diff_name);
     files.read_to_end = true;
   }
-  if (!files.write.empty()) {
-    files.copy = ListCopy::Create(files.write, &why);
-    if (!files.copy) FailureStop(r, "cannot write '" + files.write + "': " + why);
+  if (!o.write.empty()) {
+    std::string why;
+    files.copy = ListCopy::Create(o.write, &why);
+    if (!files.copy) {
+      for (const std::string& w : warnings) out.console.Line(w);
+      FailureStop(out, "cannot write '" + o.write + "': " + why);
+    }
     source = files.copy->Tee(std::move(source));
     files.read_to_end = true;
   }
-  r.NDLFIL = std::make_unique<LineReader>(std::move(source));
-  return shown;
+  out.console.Put(" nvet version     : ");
+  out.console.Line(VERSION);
+  for (const std::string& w : warnings) out.console.Line(w);
+  out.console.Put(" using nodelist   : ");
+  out.console.Line(o.ShownName());
+  out.console.Flush();
+  auto in = std::make_unique<LineReader>(std::move(source));
+  if (in->LooksLikeUnixLineEnds()) in->SetLineEnds(LineReader::LineEnds::kAny);
+  ConsoleChannel& console = out.console;
+  in->SetBeforeRead([&console] { console.Flush(); });
+  return in;
 }
 
-void StartUp(RunState& r, const std::vector<std::string>& args, ListFiles& files) {
-  ReadCommandLine(r, args, files);
-  const std::string shown = OpenList(r, files);
-  r.CON.Put(" nvet version     : ");
-  r.CON.Line(VERSION);
-  r.CON.Put(" using nodelist   : ");
-  r.CON.Line(shown);
-  r.CON.Flush();
-  if (r.NDLFIL->LooksLikeUnixLineEnds()) r.NDLFIL->SetLineEnds(LineReader::LineEnds::kAny);
-  r.NDLFIL->SetBeforeRead([&r] { r.CON.Flush(); });
-
-  r.CON.Put(" using config     : ");
-  r.CON.Line(r.CFGNAME);
-  r.CON.Flush();
-  READCFG(r);
-  r.ISDNCOUNT = 0;
-  r.LINECOUNT = 0;
-
-  r.RUNDATE = r.CLOCK.Now();
-  const timer::ClockReading& d = r.RUNDATE;
-  const int month = d.month >= 1 && d.month <= 12 ? d.month : 1;
-  r.OFIL.EndLine();
-  r.OFIL.Put(" nvet v");
-  r.OFIL.Put(VERSION);
-  r.OFIL.Put(' ');
-  r.OFIL.Put(kMonths[month - 1]);
-  r.OFIL.Put(' ');
-  r.OFIL.Put(std::to_string(d.day));
-  r.OFIL.Put(", ");
-  r.OFIL.Put(std::to_string(d.year));
-  r.OFIL.Put(' ');
-  r.OFIL.Put(std::to_string(d.hour));
-  r.OFIL.Put(':');
-  r.OFIL.Put(pcstring::LEFTPADCH(std::to_string(d.minute), '0', 2));
-  r.OFIL.Put('.');
-  r.OFIL.Put(pcstring::LEFTPADCH(std::to_string(d.second), '0', 2));
-  r.OFIL.Line(CREDIT);
-  r.OFIL.EndLine();
-  r.OFIL.Put(" using nodelist   : ");
-  r.OFIL.Line(shown);
-  r.OFIL.Put(" using config     : ");
-  r.OFIL.Line(r.CFGNAME);
-
-  Setting(r, " ascii check      : ", r.CHECKASCII);
-  Setting(r, " phone check      : ", r.CHECKPHONE);
-  Setting(r, " full host check  : ", r.NEEDALLDUPE);
-  Setting(r, " count report     : ", r.KEEPCOUNT);
-  Setting(r, " case sensitivity : ", r.CASESENSITIVE);
-  r.CON.Put(" reading line #   : ");
-  r.CON.Flush();
-}
-
-void MainLoop(RunState& r, ListFiles& files) {
-  r.SHORTEST.reserve(256);
-  r.LONGEST.reserve(256);
-  r.FLAGSTR.reserve(256);
-  while (!r.NDLFIL->AtEnd()) {
-    ResetEntry(r);
-    READALINE(r);
-    WRITEENTRYERRORS(r);
+void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables) {
+  out.console.Put(" using config     : ");
+  out.console.Line(o.CFGNAME);
+  out.console.Flush();
+  const ConfigError error = READCFG(o.CFGNAME, o.CASESENSITIVE, tables);
+  switch (error.what) {
+    case ConfigError::What::kNone:
+      return;
+    case ConfigError::What::kNotFound:
+      out.console.Put(" error - config file '");
+      out.console.Put(o.CFGNAME);
+      out.console.Line("' not found");
+      break;
+    case ConfigError::What::kBadLine:
+      out.console.Put(" error in ");
+      out.console.Put(o.CFGNAME);
+      out.console.Put(" line ");
+      out.console.Put(std::to_string(error.line));
+      out.console.EndLine();
+      break;
+    case ConfigError::What::kReadFailed:
+      out.console.Line(error.message);
+      break;
   }
-  r.CON.Flush();
-  if (files.read_to_end) r.NDLFIL->ReadToEnd();
-  r.NDLFIL.reset();
-  WRITELENGTHREPORT(r);
-  WRITENONDUPEREPORT(r);
-  WRITECOUNTREPORTS(r);
-  WRITEERRORREPORT(r);
-  WRITEELAPSED(r);
+  out.console.Flush();
+  CLEANHALT(1);
+}
+
+// Every configuration row with its count.
+std::vector<CountRow> Rows(const std::vector<std::string>& names, const std::vector<Count>& counts) {
+  std::vector<CountRow> rows;
+  for (std::size_t i = 0; i < names.size(); ++i) rows.push_back(CountRow{names[i], {}, counts[i]});
+  return rows;
+}
+
+void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args,
+         ListFiles& files) {
+  timer::Clock& clock = io.clock;
+  const CommandLine cl = ReadCommandLine(args);
+  if (cl.usage) {
+    HELP(out.report);
+    CLEANHALT(0);
+  }
+  if (cl.version) {
+    out.report.Put("nvet ");
+    out.report.Line(VERSION);
+    CLEANHALT(0);
+  }
+  if (!cl.failure.empty()) {
+    for (const std::string& w : cl.warnings) out.console.Line(w);
+    FailureStop(out, cl.failure);
+  }
+  Options o = cl.options;
+  if (o.CFGNAME.empty()) o.CFGNAME = "nvet.cfg";
+  // The table mode is chosen here and nowhere else.
+  o.mode = io.straightforward ? TableMode::kPlainScan : TableMode::kIndexed;
+  std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out, cl.warnings, io.stdin_fd, files);
+  ConfigTables tables;
+  ReadConfiguration(o, out, tables);
+
+  // The parts of the run.
+  const HashKey key(io.hash_seed ? *io.hash_seed : DrawHashSeed());
+  const ConfigIndex index(tables, o.mode, key);
+  Totals totals;
+  totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
+  FlagMemory memory(index, o.mode, key, /*all_matches=*/o.KEEPCOUNT);
+  Hierarchy hierarchy(key, o.mode);
+  Entry entry;
+  entry.FLAGSTR.reserve(256);
+  totals.SHORTEST.reserve(256);
+  totals.LONGEST.reserve(256);
+  Checker checker(o, index, memory, hierarchy, totals, entry);
+
+  out.text = std::make_unique<TextReport>(out.report, o.line_numbers);
+  out.sinks.push_back(out.text.get());
+
+  const RunHeader header{o, clock.Now()};
+  for (FindingSink* s : out.sinks) s->Begin(header);
+  Setting(out, " ascii check      : ", o.CHECKASCII);
+  Setting(out, " phone check      : ", o.CHECKPHONE);
+  Setting(out, " full host check  : ", o.NEEDALLDUPE);
+  Setting(out, " count report     : ", o.KEEPCOUNT);
+  Setting(out, " case sensitivity : ", o.CASESENSITIVE);
+  out.console.Put(" reading line #   : ");
+  out.console.Flush();
+
+  LineCounter progress;
+  while (!nodelist->AtEnd()) {
+    const std::string_view line = nodelist->ReadLine();
+    out.console.Put(progress.Next());
+    out.console.FlushPaced();
+    checker.CheckLine(line);
+    const std::span<const Finding> findings = checker.findings();
+    if (findings.empty()) continue;
+    totals.TakeEntry(findings);
+    for (FindingSink* s : out.sinks) s->EntryFindings(findings);
+  }
+  const std::uint64_t unread = nodelist->BytesAfterEnd();
+  const bool had_bytes = nodelist->AnyByte();
+  if (files.read_to_end) nodelist->ReadToEnd();
+  out.console.Flush();
+  nodelist.reset();
+
+  for (FindingSink* s : out.sinks) s->FileFindings({});
+  hierarchy.NODUPE.ForEachHost([&totals](const Finding& host) { totals.TakeNonDupeHost(host); });
+  std::vector<CountRow> valid, speeds, exclusive;
+  if (o.KEEPCOUNT) {
+    valid = Rows(tables.VALID, totals.VALIDCOUNT);
+    speeds = Rows(tables.SPEEDS, totals.SPEEDCOUNT);
+    for (std::size_t i = 0; i < tables.EXCL.size(); ++i) {
+      exclusive.push_back(CountRow{tables.EXCL[i].first, tables.EXCL[i].second, totals.EXCLCOUNT[i]});
+    }
+  }
+  const Summary summary{o, totals, hierarchy.NODUPE, valid, speeds, exclusive};
+  for (FindingSink* s : out.sinks) s->End(summary);
+
+  out.console.EndLine();
+  if (unread > 0) {
+    out.console.Line(" warning - " + std::to_string(unread) + " bytes after the end-of-file mark not read");
+  }
+  if (had_bytes && totals.NODECOUNT == 0) out.console.Line(" warning - no entries read");
+  watch.CLOCKOFF(clock);
+  const std::string elapsed = ElapsedText(watch);
+  out.console.Put(" elapsed time     | ");
+  out.console.Line(elapsed);
+  out.console.Flush();
+  for (FindingSink* s : out.sinks) s->Elapsed(elapsed);
 }
 
 }  // namespace
@@ -281,35 +356,30 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    auto r = std::make_unique<RunState>(report, console, io.clock);
-    if (io.straightforward) {
-      r->STRAIGHTFORWARD = true;
-      for (NumberTable* t : {&r->ZONES, &r->REGIONS, &r->HOSTS, &r->HUBS, &r->NODES}) t->MakeStraightforward();
-      r->NODUPE.straightforward = true;
-    }
-    r->WATCH.CLOCKON(io.clock);
+    Output out{report, console, nullptr, {}};
+    timer::Stopwatch watch;
+    watch.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
     asmmisc::CURSOROFF(tty, write_console);
     ListFiles files;
     try {
       try {
-        StartUp(*r, args, files);
-        MainLoop(*r, files);
+        Run(io, out, watch, args, files);
       } catch (const InputError& e) {
-        // An archive found damaged, a rebuilt list gone wrong, a full disk
-        // under the copy: the run stops where it is.
-        r->CON.EndLine();
-        FailureStop(*r, e.text);
+        // An archive found damaged while it is read, a rebuilt list gone
+        // wrong, a full disk under the copy: the run stops where it is.
+        console.EndLine();
+        FailureStop(out, e.text);
       }
     } catch (const Halt& h) {
       status = h.exit_code;
     }
     // The copy takes its name only after a run that ended well.
-    if (files.copy && status == 0) {
+    if (files.copy && (status == 0 || status == 2)) {
       std::string why;
       if (!files.copy->Commit(&why)) {
         try {
-          FailureStop(*r, "cannot write '" + files.copy->path() + "': " + why);
+          FailureStop(out, "cannot write '" + files.copy->path() + "': " + why);
         } catch (const Halt& h) {
           status = h.exit_code;
         }

@@ -2,7 +2,10 @@
 // shutdown. The program's main() and the tests both go through RunNvet.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nvet/io/channels.h"
@@ -19,7 +22,15 @@ struct RunIo {
   int break_fd = -1;
   // Plain scans instead of the hashed tables (for checking both agree).
   bool straightforward = false;
+  // The seed of the run's keyed hash; drawn from the system's random source
+  // when not given. No output depends on it.
+  std::optional<std::uint64_t> hash_seed = std::nullopt;
+  // Where a nodelist named "-" is read from.
+  int stdin_fd = 0;
 };
+
+// The folder of the installed sample configuration (fixed at build time).
+std::string_view InstalledDataDir();
 
 // Runs nvet with the command-line parameters `args` (without the program
 // name) and answers the exit status.

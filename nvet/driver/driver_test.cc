@@ -19,24 +19,39 @@ using testing::RunResult;
 using testing::TempDir;
 
 // The usage text, line by line.
-const std::vector<std::string> kUsage = {
-    "",
-    " nvet v2.7 - FidoNet nodelist checker",
-    "",
-    R"( usage - nvet [-switch] [-switch] drive:\path\nodelist [> capture file])",
-    "",
-    " Switch '-a' will enable 'ASCII range checking'. Default is OFF.",
-    R"( Switch '-cDrive:path\config' will look for an alternate Config file.)",
-    "                              Default is 'nvet.cfg' in the current directory.",
-    " Switch '-h' will enable 'full Host dupe checking'. Default is OFF.",
-    " Switch '-k' will enable Keep count report. Default is OFF.",
-    " Switch '-p' will enable 'phone format' checking. Default is OFF.",
-    " Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.",
-    "",
-    " Switches/Parameters are neither case nor order sensitive.",
-    "",
-    " See sample nvet.cfg for config explanation.",
-};
+std::vector<std::string> Usage() {
+  const std::string installed = std::string(InstalledDataDir()) + "/nvet.cfg";
+  const std::string indent(30, ' ');
+  return {
+      "",
+      " nvet v2.7 - FidoNet nodelist checker",
+      "",
+      " usage - nvet [-switch] [-switch] path/nodelist [> capture file]",
+      "",
+      " Switch '-a' will enable 'ASCII range checking'. Default is OFF.",
+      " Switch '--apply path/nodediff' will apply the nodediff to the nodelist",
+      "                              (last week's) and check the list it makes.",
+      " Switch '-c path/config' will look for an alternate Config file.",
+      indent + "Default is the first found of ./nvet.cfg,",
+      indent + "$XDG_CONFIG_HOME/nvet/nvet.cfg (without it",
+      indent + "~/.config/nvet/nvet.cfg), /etc/nvet/nvet.cfg",
+      indent + "and " + installed + ".",
+      " Switch '-h' will enable 'full Host dupe checking'. Default is OFF.",
+      " Switch '-k' will enable Keep count report. Default is OFF.",
+      " Switch '-p' will enable 'phone format' checking. Default is OFF.",
+      " Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.",
+      " Switch '--help' (or '?') will show this text.",
+      " Switch '--version' will show the version.",
+      " Switch '--write path/list' will keep a copy of the checked list.",
+      "",
+      " A nodelist of '-' is read from standard input.",
+      " A nodelist or nodediff may be archived or compressed (NODELIST.Z62,",
+      " .gz, ...): it is read in place.",
+      " Switches/Parameters are neither case nor order sensitive.",
+      "",
+      " See sample " + installed + " for config explanation.",
+  };
+}
 
 // Runs with the current directory set to `dir`, so that the default
 // configuration name "nvet.cfg" refers to a file of the test.
@@ -67,6 +82,10 @@ struct Case {
   const char* settings = "00000";
   const char* nodelist = "";
   const char* config = "";
+  // Console lines behind the version line.
+  std::vector<std::string> warnings = {};
+  // kNoNodelist: the end of the error line.
+  const char* why = "not found";
 };
 
 const char* const kNodelist = "{d}nodelist.123";
@@ -86,21 +105,29 @@ TEST(CommandLineTest, SwitchesNodelistAndConfigChoice) {
       {"lower and upper case are the same switch",
        {"-a", "-h", "-s", kNodelist}, std_files, Outcome::kRun, "10101", kNodelist, "nvet.cfg"},
       {"all five", {"-S", "-k", "-H", "-P", "-a", kNodelist}, std_files, Outcome::kRun, "11111", kNodelist, "nvet.cfg"},
-      {"-ab and -x are ignored", {"-ab", "-x", kNodelist}, std_files, Outcome::kRun, "00000", kNodelist, "nvet.cfg"},
+      {"-ab and -x are ignored with a warning", {"-ab", "-x", kNodelist}, std_files, Outcome::kRun, "00000",
+       kNodelist, "nvet.cfg",
+       {" warning - unknown switch '-ab' ignored", " warning - unknown switch '-x' ignored"}},
       {"a switch written twice", {"-k", "-K", kNodelist}, std_files, Outcome::kRun, "00010", kNodelist, "nvet.cfg"},
       {"the last name is the nodelist, the first is never opened",
-       {"{d}a.txt", "{d}b.txt"}, {"b.txt", "nvet.cfg"}, Outcome::kRun, "00000", "{d}b.txt", "nvet.cfg"},
+       {"{d}a.txt", "{d}b.txt"}, {"b.txt", "nvet.cfg"}, Outcome::kRun, "00000", "{d}b.txt", "nvet.cfg",
+       {" warning - nodelist '{d}a.txt' ignored: only the last one given is checked"}},
       {"the nodelist may stand before the switches",
        {kNodelist, "-k"}, std_files, Outcome::kRun, "00010", kNodelist, "nvet.cfg"},
       {"the last -c counts",
        {"-c{d}my.cfg", "-C{d}other.cfg", kNodelist}, {"nodelist.123", "other.cfg"}, Outcome::kRun, "00000",
        kNodelist, "{d}other.cfg"},
-      {"a last -C with nothing behind it takes nvet.cfg",
-       {"-c{d}other.cfg", "-C", kNodelist}, {"nodelist.123", "other.cfg", "nvet.cfg"}, Outcome::kRun, "00000",
-       kNodelist, "nvet.cfg"},
-      {"-c alone takes nvet.cfg", {"-c", kNodelist}, std_files, Outcome::kRun, "00000", kNodelist, "nvet.cfg"},
-      {"-c alone and no nvet.cfg", {"-c", kNodelist}, {"nodelist.123"}, Outcome::kNoConfig, "", kNodelist,
-       "nvet.cfg"},
+      {"-c with the file name as the next parameter",
+       {"-c", "{d}other.cfg", kNodelist}, {"nodelist.123", "other.cfg"}, Outcome::kRun, "00000",
+       kNodelist, "{d}other.cfg"},
+      {"a last -C with nothing behind it is ignored",
+       {"-c{d}other.cfg", kNodelist, "-C"}, {"nodelist.123", "other.cfg", "nvet.cfg"}, Outcome::kRun, "00000",
+       kNodelist, "{d}other.cfg", {" warning - switch '-C' without a file name ignored"}},
+      {"-c before a switch takes nvet.cfg", {"-c", "-k", kNodelist}, std_files, Outcome::kRun, "00010", kNodelist,
+       "nvet.cfg", {" warning - switch '-c' without a file name ignored"}},
+      {"-c takes the only name: no nodelist", {"-c", kNodelist}, std_files, Outcome::kNoNodelist, "", ""},
+      {"-c alone and no nvet.cfg", {kNodelist, "-c"}, {"nodelist.123"}, Outcome::kNoConfig, "", kNodelist,
+       "nvet.cfg", {" warning - switch '-c' without a file name ignored"}},
       {"no -c and no nvet.cfg", {kNodelist}, {"nodelist.123"}, Outcome::kNoConfig, "", kNodelist, "nvet.cfg"},
       {"-c naming a missing file", {"-c{d}none.cfg", kNodelist}, std_files, Outcome::kNoConfig, "", kNodelist,
        "{d}none.cfg"},
@@ -108,7 +135,11 @@ TEST(CommandLineTest, SwitchesNodelistAndConfigChoice) {
        {"", "\t-k ", kNodelist, " ", ""}, std_files, Outcome::kRun, "00010", kNodelist, "nvet.cfg"},
       {"more than nine parameters: the tenth and eleventh still count",
        {"-x1", "-x2", "-x3", "-x4", "-x5", "-x6", "-x7", "-x8", "-c{d}other.cfg", "-K", kNodelist},
-       {"nodelist.123", "other.cfg"}, Outcome::kRun, "00010", kNodelist, "{d}other.cfg"},
+       {"nodelist.123", "other.cfg"}, Outcome::kRun, "00010", kNodelist, "{d}other.cfg",
+       {" warning - unknown switch '-x1' ignored", " warning - unknown switch '-x2' ignored",
+        " warning - unknown switch '-x3' ignored", " warning - unknown switch '-x4' ignored",
+        " warning - unknown switch '-x5' ignored", " warning - unknown switch '-x6' ignored",
+        " warning - unknown switch '-x7' ignored", " warning - unknown switch '-x8' ignored"}},
       {"'?' in the nodelist name", {"{d}nodelist.?"}, std_files, Outcome::kUsage},
       {"'?' in a switch", {"-?", "x"}, std_files, Outcome::kUsage},
       {"'?' behind a complete command line", {"-k", kNodelist, "a?b"}, std_files, Outcome::kUsage},
@@ -118,8 +149,12 @@ TEST(CommandLineTest, SwitchesNodelistAndConfigChoice) {
       {"only empty parameters", {"", " "}, std_files, Outcome::kNoNodelist, "", ""},
       {"only -a", {"-a"}, std_files, Outcome::kNoNodelist, "", ""},
       {"only switches and -c", {"-k", "-c{d}nvet.cfg"}, std_files, Outcome::kNoNodelist, "", ""},
-      {"missing nodelist", {"-k", "{d}none.lst"}, std_files, Outcome::kNoNodelist, "", "{d}none.lst"},
-      {"a directory is no nodelist", {"{d}sub"}, {"sub/", "nvet.cfg"}, Outcome::kNoNodelist, "", "{d}sub"},
+      {"missing nodelist, warnings first", {"-x", "{d}none.lst"}, std_files, Outcome::kNoNodelist, "",
+       "{d}none.lst", "", {" warning - unknown switch '-x' ignored"}},
+      {"a directory is no nodelist", {"{d}sub"}, {"sub/", "nvet.cfg"}, Outcome::kNoNodelist, "", "{d}sub", "",
+       {}, "is a directory"},
+      {"a nodelist that cannot be opened", {"{d}nodelist.123/x"}, std_files, Outcome::kNoNodelist, "",
+       "{d}nodelist.123/x", "", {}, "cannot be read: Not a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +171,9 @@ TEST(CommandLineTest, SwitchesNodelistAndConfigChoice) {
     const RunResult got = RunIn(dir.path(), args);
     const std::string nodelist = Expand(c.nodelist, dir.path());
     const std::string config = Expand(c.config, dir.path());
-    const std::string echo = " nvet version     : 2.7\r\n using nodelist   : " + nodelist +
+    std::string warnings;
+    for (const std::string& w : c.warnings) warnings += Expand(w, dir.path()) + "\r\n";
+    const std::string echo = " nvet version     : 2.7\r\n" + warnings + " using nodelist   : " + nodelist +
                              "\r\n using config     : " + config + "\r\n";
     switch (c.outcome) {
       case Outcome::kRun: {
@@ -151,13 +188,13 @@ TEST(CommandLineTest, SwitchesNodelistAndConfigChoice) {
       }
       case Outcome::kUsage:
         EXPECT_EQ(got.status, 0);
-        EXPECT_EQ(got.report, Crlf(kUsage));
+        EXPECT_EQ(got.report, Crlf(Usage()));
         EXPECT_EQ(got.console, "");
         break;
       case Outcome::kNoNodelist:
         EXPECT_EQ(got.status, 1);
-        EXPECT_EQ(got.report, " nvet v2.7 error - nodelist '" + nodelist + "' not found\r\n");
-        EXPECT_EQ(got.console, "");
+        EXPECT_EQ(got.report, " nvet v2.7 error - nodelist '" + nodelist + "' " + c.why + "\r\n");
+        EXPECT_EQ(got.console, warnings + got.report);
         break;
       case Outcome::kNoConfig:
         EXPECT_EQ(got.status, 1);
@@ -169,30 +206,48 @@ TEST(CommandLineTest, SwitchesNodelistAndConfigChoice) {
 }
 
 TEST(CommandLineTest, UsageTextIsExact) {
-  const std::string want =
-      "\r\n"
-      " nvet v2.7 - FidoNet nodelist checker\r\n"
-      "\r\n"
-      " usage - nvet [-switch] [-switch] drive:\\path\\nodelist [> capture file]\r\n"
-      "\r\n"
-      " Switch '-a' will enable 'ASCII range checking'. Default is OFF.\r\n"
-      " Switch '-cDrive:path\\config' will look for an alternate Config file.\r\n"
-      "                              Default is 'nvet.cfg' in the current directory.\r\n"
-      " Switch '-h' will enable 'full Host dupe checking'. Default is OFF.\r\n"
-      " Switch '-k' will enable Keep count report. Default is OFF.\r\n"
-      " Switch '-p' will enable 'phone format' checking. Default is OFF.\r\n"
-      " Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.\r\n"
-      "\r\n"
-      " Switches/Parameters are neither case nor order sensitive.\r\n"
-      "\r\n"
-      " See sample nvet.cfg for config explanation.\r\n";
   const RunResult got = RunInProcess({});
-  EXPECT_EQ(got.report, want);
+  EXPECT_EQ(got.report, Crlf(Usage()));
   EXPECT_EQ(got.console, "");
   EXPECT_EQ(got.status, 0);
-  // 16 lines; line 8 is 30 blanks and the default name.
-  EXPECT_EQ(kUsage.size(), 16u);
-  EXPECT_EQ(Crlf(kUsage), want);
+  EXPECT_TRUE(InstalledDataDir().starts_with("/")) << InstalledDataDir();
+  EXPECT_TRUE(InstalledDataDir().ends_with("/nvet")) << InstalledDataDir();
+}
+
+TEST(CommandLineTest, VersionOnStandardOutput) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"-k", "--version", "-x", "none.lst"}}) {
+    const RunResult got = RunInProcess(args);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.report, "nvet 2.7\r\n");
+    EXPECT_EQ(got.console, "");
+  }
+}
+
+// "-" as the nodelist reads standard input, from a file or a pipe, with the
+// run of the file itself.
+TEST(CommandLineTest, DashReadsStandardInput) {
+  TempDir dir;
+  const std::string nodelist = dir.Write("nodelist", testing::ReadFile(testing::SourceDir() + "/sample/nodelist.smp"));
+  dir.Write("nvet.cfg", testing::ReadFile(testing::SourceDir() + "/nvet.cfg"));
+  const std::string program = testing::FixedClockBinary();
+  RunResult want = testing::RunProgram(program, {"-k", "-a", "nodelist"}, dir.path());
+  ASSERT_EQ(want.status, 0);
+  ASSERT_NE(want.report.find("Flag Report"), std::string::npos);
+  for (std::string* text : {&want.report, &want.console}) {
+    const std::string from = " using nodelist   : nodelist\r\n";
+    const std::size_t at = text->find(from);
+    ASSERT_NE(at, std::string::npos);
+    text->replace(at, from.size(), " using nodelist   : -\r\n");
+  }
+  const RunResult from_file = testing::RunProgram(program, {"-k", "-a", "-"}, dir.path(), "", nodelist);
+  const RunResult from_pipe =
+      testing::RunProgram("/bin/sh", {"-c", "cat nodelist | exec \"$0\" -k -a -", program}, dir.path());
+  for (const RunResult* got : {&from_file, &from_pipe}) {
+    EXPECT_EQ(got->status, 0);
+    EXPECT_EQ(got->report, want.report);
+    EXPECT_EQ(got->console, want.console);
+  }
 }
 
 TEST(RunHeaderTest, DateAndTimeOfTheRun) {

@@ -1,5 +1,7 @@
 #include "nvet/io/files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,13 +9,38 @@
 namespace nvet {
 
 bool EXISTFILE(const std::string& name) {
-  if (name.empty()) return false;
+  const OpenedFile f = OpenForReading(name);
+  if (f.fd >= 0) ::close(f.fd);
+  return f.failure == OpenedFile::Failure::kNone;
+}
+
+OpenedFile OpenForReading(const std::string& name) {
+  OpenedFile f;
+  if (name.empty()) {
+    f.failure = OpenedFile::Failure::kNotFound;
+    return f;
+  }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int err = errno;
+    f.failure = err == ENOENT ? OpenedFile::Failure::kNotFound : OpenedFile::Failure::kUnreadable;
+    f.reason = std::strerror(err);
+    return f;
+  }
   struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  ::close(fd);
-  return ok;
+  if (::fstat(fd, &st) != 0) {
+    f.failure = OpenedFile::Failure::kUnreadable;
+    f.reason = std::strerror(errno);
+    ::close(fd);
+    return f;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    f.failure = OpenedFile::Failure::kDirectory;
+    ::close(fd);
+    return f;
+  }
+  f.fd = fd;
+  return f;
 }
 
 }  // namespace nvet

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "nvet/io/channels.h"
+#include "nvet/io/files.h"
 
 namespace nvet {
 namespace {
@@ -268,11 +269,29 @@ std::string InputFile::ShownName() const {
 
 std::unique_ptr<InputFile> InputFile::Open(const std::string& path, std::string kind,
                                            std::string* error) {
-  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const OpenedFile opened = OpenForReading(path);
+  switch (opened.failure) {
+    case OpenedFile::Failure::kNone:
+      return FromFd(opened.fd, path, std::move(kind), error);
+    case OpenedFile::Failure::kDirectory:
+      *error = "is a directory";
+      return nullptr;
+    case OpenedFile::Failure::kUnreadable:
+      *error = "cannot be read: " + opened.reason;
+      return nullptr;
+    case OpenedFile::Failure::kNotFound:
+      break;
+  }
+  *error = "not found";
+  return nullptr;
+}
+
+std::unique_ptr<InputFile> InputFile::FromFd(int fd, const std::string& path, std::string kind,
+                                             std::string* error) {
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    *error = "not found";
+  if (::fstat(fd, &st) != 0) {
+    *error = std::string("cannot be read: ") + std::strerror(errno);
+    ::close(fd);
     return nullptr;
   }
   std::unique_ptr<InputFile> f(new InputFile());

@@ -32,9 +32,14 @@ class InputFile {
   // Opens `path` and looks at its content. `kind` names the file in
   // messages ("nodelist", "nodediff"). On failure answers nullptr and sets
   // *error to the words that follow the quoted file name in the failure
-  // line: "not found", "is an ARJ archive, ...", "cannot be read: <reason>".
+  // line: "not found", "is a directory", "is an ARJ archive, ...",
+  // "cannot be read: <reason>".
   static std::unique_ptr<InputFile> Open(const std::string& path, std::string kind,
                                          std::string* error);
+  // The same for a file opened already (standard input), whose descriptor
+  // it takes.
+  static std::unique_ptr<InputFile> FromFd(int fd, const std::string& path, std::string kind,
+                                           std::string* error);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;

@@ -159,7 +159,7 @@ TEST(InputFileTest, PlainFilesAreHandedOnAsTheyAre) {
   EXPECT_EQ(InputFile::Open(dir.path() + "/missing", "nodelist", &error), nullptr);
   EXPECT_EQ(error, "not found");
   EXPECT_EQ(InputFile::Open(dir.path(), "nodelist", &error), nullptr);
-  EXPECT_EQ(error, "not found");
+  EXPECT_EQ(error, "is a directory");
 }
 
 TEST(InputFileTest, DamagedArchivesGiveTheLibrarysReason) {

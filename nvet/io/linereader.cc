@@ -35,6 +35,7 @@ bool LineReader::Fill() {
     return false;
   }
   end_ = n;
+  any_byte_ = true;
   return true;
 }
 
@@ -54,9 +55,33 @@ bool LineReader::LooksLikeUnixLineEnds() {
     }
     end_ += n;
   }
+  any_byte_ = any_byte_ || end_ > 0;
+  // More lone LFs than CR LF pairs and lone CRs together: with `pairs` CR LF
+  // pairs, lf - pairs > pairs + (cr - pairs), that is lf > cr + pairs.
   const std::size_t look = std::min(end_, kWindow);
   const char* b = buf_.get();
-  return std::memchr(b, '\r', look) == nullptr && std::memchr(b, '\n', look) != nullptr;
+  const auto lf = static_cast<std::size_t>(std::count(b, b + look, '\n'));
+  const auto cr = static_cast<std::size_t>(std::count(b, b + look, '\r'));
+  if (lf <= cr) return false;
+  std::size_t pairs = 0;
+  for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', look - (p - b)))) != nullptr;) {
+    ++p;
+    if (p < b + look && *p == '\n') ++pairs;
+  }
+  return lf > cr + pairs;
+}
+
+std::uint64_t LineReader::BytesAfterEnd() {
+  SkipPendingLf();
+  if (!Fill() || buf_[pos_] != kEof) return 0;
+  std::uint64_t count = 0;
+  do {
+    for (const char* p = buf_.get() + pos_; p < buf_.get() + end_; ++p) {
+      count += *p != kEof && *p != '\r' && *p != '\n' ? 1 : 0;
+    }
+    pos_ = end_;
+  } while (Fill());
+  return count;
 }
 
 void LineReader::ReadToEnd() {
@@ -68,7 +93,23 @@ void LineReader::ReadToEnd() {
 void LineReader::SkipPendingLf() {
   if (!skip_lf_) return;
   skip_lf_ = false;
-  if (Fill() && buf_[pos_] == '\n') ++pos_;
+  if (Fill() && buf_[pos_] == '\n') {
+    ++pos_;
+    last_end_ = LineEnd::kCrLf;
+  }
+}
+
+LineReader::Rest LineReader::ReadRest() {
+  Rest rest;
+  SkipPendingLf();
+  if (!Fill()) return rest;
+  rest.eof_char = buf_[pos_] == kEof;
+  ++pos_;
+  do {
+    rest.after += end_ - pos_;
+    pos_ = end_;
+  } while (Fill());
+  return rest;
 }
 
 bool LineReader::AtEnd() {
@@ -97,6 +138,8 @@ std::string_view LineReader::ReadLine() {
   SkipPendingLf();
   std::size_t kept = 0;       // bytes gathered in line_
   bool gathering = false;     // the line spans a buffer refill
+  if (keep_whole_) whole_line_.clear();
+  last_end_ = LineEnd::kNone;
   while (Fill()) {
     const char* p = buf_.get() + pos_;
     const char* e = buf_.get() + end_;
@@ -105,27 +148,33 @@ std::string_view LineReader::ReadLine() {
     pos_ += chunk;
     if (stop != e && !gathering) {
       // The whole line lies in the buffer: hand out a view of it.
-      const char c = *stop;
-      if (c != kEof) {
-        ++pos_;
-        if (c == '\r') skip_lf_ = true;
-      }
+      EndAt(*stop);
+      if (keep_whole_) whole_ = std::string_view(p, chunk);
       return std::string_view(p, std::min(chunk, kMaxLine));
     }
     const std::size_t take = std::min(chunk, kMaxLine - kept);
     std::memcpy(line_ + kept, p, take);
     kept += take;
+    if (keep_whole_) whole_line_.append(p, chunk);
     gathering = true;
     if (stop != e) {
-      const char c = *stop;
-      if (c != kEof) {
-        ++pos_;
-        if (c == '\r') skip_lf_ = true;
-      }
+      EndAt(*stop);
       break;
     }
   }
+  if (keep_whole_) whole_ = whole_line_;
   return std::string_view(line_, kept);
+}
+
+void LineReader::EndAt(char c) {
+  if (c == kEof) return;  // the data ends here; the 0x1A stays for AtEnd
+  ++pos_;
+  if (c == '\r') {
+    skip_lf_ = true;
+    last_end_ = LineEnd::kCr;
+  } else {
+    last_end_ = LineEnd::kLf;
+  }
 }
 
 }  // namespace nvet

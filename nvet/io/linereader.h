@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,7 +37,8 @@ class LineReader {
   // the progress counter is shown there, so that it is up to date while the
   // input is slow to come.
   void SetBeforeRead(std::function<void()> hook) { before_read_ = std::move(hook); }
-  // Looks at the first 64 KiB: true when they hold no CR but at least one LF.
+  // Looks at the first 64 KiB: true when they hold more lone LFs (not right
+  // behind a CR) than CR LF pairs and lone CRs together.
   bool LooksLikeUnixLineEnds();
 
   // True when no byte is left or the next byte is 0x1A.
@@ -44,6 +46,30 @@ class LineReader {
   // The next line, at most 255 bytes; valid until the next call of AtEnd or
   // ReadLine. Throws IoError when reading fails.
   std::string_view ReadLine();
+  // Once AtEnd is true: reads what follows the first 0x1A to the physical
+  // end and answers how many of those bytes are neither 0x1A, CR nor LF (0
+  // when the data ended at the physical end).
+  std::uint64_t BytesAfterEnd();
+  // Whether the file has given any byte so far.
+  bool AnyByte() const { return any_byte_; }
+
+  // For checks that need each line as it stands in the file: from now on
+  // the reader keeps every line whole as well (WholeLine) and notes how it
+  // ended (last_end).
+  void KeepWholeLines() { keep_whole_ = true; }
+  // The line last read, not cut; valid as long as ReadLine's view.
+  std::string_view WholeLine() const { return whole_; }
+  // How the line last read ended; a CR is known to be CR LF only once the
+  // next AtEnd or ReadLine has looked behind it. kNone: the data ended.
+  enum class LineEnd : std::uint8_t { kCrLf, kCr, kLf, kNone };
+  LineEnd last_end() const { return last_end_; }
+  // Once AtEnd: whether a 0x1A ended the data, and how many bytes follow it
+  // (all of them are read).
+  struct Rest {
+    bool eof_char = false;
+    std::uint64_t after = 0;
+  };
+  Rest ReadRest();
   // Reads what is left of the source to its very end (past a 0x1A too) and
   // drops it, so that an archive member is read whole and its checks are
   // made, and a copy of the list gets every byte. AtEnd is true afterwards.
@@ -52,6 +78,7 @@ class LineReader {
  private:
   bool Fill();  // false at the physical end
   void SkipPendingLf();
+  void EndAt(char c);  // steps over the line end `c` found at pos_
   const char* FindStop(const char* p, const char* e) const;
 
   std::unique_ptr<ByteSource> source_;
@@ -61,9 +88,14 @@ class LineReader {
   std::size_t end_ = 0;
   bool eof_ = false;
   bool skip_lf_ = false;
+  bool any_byte_ = false;
   LineEnds ends_ = LineEnds::kCarriageReturn;
   std::function<void()> before_read_;
   char line_[kMaxLine];
+  bool keep_whole_ = false;
+  std::string whole_line_;  // a whole line that spanned a refill
+  std::string_view whole_;
+  LineEnd last_end_ = LineEnd::kNone;
 };
 
 }  // namespace nvet

@@ -66,15 +66,74 @@ TEST(LineReaderTest, LinesAcrossBufferRefills) {
   EXPECT_EQ(ReadAll(bytes, 1 << 16), want);
 }
 
-TEST(LineReaderTest, UnixDetectionLooksAtTheFirst64KiB) {
-  // A CR anywhere in the first 64 KiB: lone LFs stay characters.
-  EXPECT_EQ(ReadAll("a\nb\rc\n", 1 << 16), (Lines{"a\nb", "c\n"}));
+TEST(LineReaderTest, UnixLineEndsWhenLoneLfsDominate) {
+  // Unix line ends when the first 64 KiB hold more lone LFs than CR LF pairs
+  // and lone CRs together; then a lone LF ends a line as a CR does.
+  const struct {
+    const char* bytes;
+    Lines want;
+  } cases[] = {
+      {"a\nb\rc\n", {"a", "b", "c"}},               // one stray CR among LFs
+      {"a\nb\nc\r\n", {"a", "b", "c"}},             // two lone LFs, one pair
+      {"a\r\nb\r\nc\nd\n", {"a", "b", "c\nd\n"}},  // as many lone LFs as pairs
+      {"a\rb\rc\nd\n", {"a", "b", "c\nd\n"}},      // as many lone LFs as lone CRs
+      {"a\r\nb\nc\n", {"a", "b", "c"}},             // two lone LFs, one pair
+      {"a\rb", {"a", "b"}},                         // no LF at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadAll(c.bytes, 1 << 16), c.want) << c.bytes;
+  // CR LF lines filling the first 64 KiB, lone LFs behind them: CR rules.
+  std::string crlf;
+  while (crlf.size() < (1 << 16)) crlf += "0123456789\r\n";
+  EXPECT_EQ(ReadAll(crlf + "x\ny\nz\nw\n", 1 << 16).back(), "x\ny\nz\nw\n");
   // A CR only behind the first 64 KiB: LF line ends.
   const std::string head(70000, 'x');
   const Lines got = ReadAll("a\n" + head + "\n\r", 1 << 16);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], "a");
   EXPECT_EQ(got[2], "");
+}
+
+// With whole lines kept: each line uncut, how it ended, and what follows the
+// data; as "line|end" per line, then "eof:N" or "end".
+std::string ReadWhole(const std::string& bytes) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("f", bytes);
+  LineReader in(::open(path.c_str(), O_RDONLY), "test file");
+  if (in.LooksLikeUnixLineEnds()) in.SetLineEnds(LineReader::LineEnds::kAny);
+  in.KeepWholeLines();
+  static constexpr const char* kEnds[] = {"crlf", "cr", "lf", "none"};
+  std::string s;
+  bool first = true;
+  while (!in.AtEnd()) {
+    if (!first) s += std::string("|") + kEnds[static_cast<int>(in.last_end())] + "\n";
+    first = false;
+    const std::string_view cut = in.ReadLine();
+    EXPECT_EQ(cut, in.WholeLine().substr(0, 255));
+    s += in.WholeLine().size() > 20 ? std::to_string(in.WholeLine().size()) : std::string(in.WholeLine());
+  }
+  if (!first) s += std::string("|") + kEnds[static_cast<int>(in.last_end())] + "\n";
+  const LineReader::Rest rest = in.ReadRest();
+  s += rest.eof_char ? "eof:" + std::to_string(rest.after) : std::string("end");
+  return s;
+}
+
+TEST(LineReaderTest, WholeLinesTheirEndsAndTheRest) {
+  const std::string huge(100000, 'h');
+  const struct {
+    std::string bytes, want;
+  } cases[] = {
+      {"a\r\nb\r\n\x1a", "a|crlf\nb|crlf\neof:0"},
+      {"a\rb\r\n", "a|cr\nb|crlf\nend"},
+      {"a\nb", "a|lf\nb|none\nend"},
+      {"a\r\nb\x1a\r\nxyz", "a|crlf\nb|none\neof:5"},
+      {"\x1a\x1a", "eof:1"},
+      {"", "end"},
+      {std::string(300, 'x') + "\r\n" + huge + "\r\n" + huge + "\x1a", "300|crlf\n100000|crlf\n100000|none\neof:0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadWhole(c.bytes), c.want) << c.bytes.substr(0, 20);
+  // A CR at the very end of a buffer, its LF in the next one.
+  const std::string edge = std::string(65535, 'e') + "\r\nz\r\n";
+  EXPECT_EQ(ReadWhole(edge), "65535|crlf\nz|crlf\nend");
 }
 
 TEST(LineReaderTest, ReadErrorNamesTheFile) {

@@ -1,0 +1,46 @@
+// The standards' checks of one nodelist line after another (--fts): the
+// line and field checks of fts_fields.h, the flag checks of fts_flags.h and
+// the coordinator flags of FTS-5001 §6.2, which need the zone, region and
+// net an entry stands in. Every entry is checked, Pvt, Hold and Down ones
+// too, with its own address.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "nvet/check/fts_flags.h"
+#include "nvet/core/fts_list.h"
+#include "nvet/check/fts_tables.h"
+
+namespace nvet::fts {
+
+class EntryCheck {
+ public:
+  // Checks the next line of the file, as it stands there (not cut, without
+  // its line end); `out` is cleared first. A comment line is checked for its
+  // length only.
+  void Check(std::string_view line, FtsList& out);
+
+  // The address of the entry last checked: zone:net/node, or net/node before
+  // the first Zone entry; a Zone, Region or Host entry is its net's node 0.
+  // Empty after a comment line.
+  std::string_view address() const { return address_; }
+
+ private:
+  // The holder of a coordinator flag in the current zone, region or net.
+  struct Holder {
+    bool held = false;
+    std::string address;
+  };
+  void NewScope(Scope s);
+  void CheckCoordinatorFlags(std::string_view keyword, FtsList& out);
+
+  FlagCheck flags_;
+  std::string zone_ = "0";
+  std::string net_;
+  std::string address_;
+  std::array<Holder, std::size(kCoordinatorFlags)> holders_;
+};
+
+}  // namespace nvet::fts

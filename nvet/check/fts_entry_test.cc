@@ -1,0 +1,95 @@
+#include "nvet/check/fts_entry.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace nvet::fts {
+namespace {
+
+// Each line checked in turn: "address: kind detail" per finding.
+std::string CheckAll(const std::vector<std::string>& lines) {
+  EntryCheck check;
+  FtsList out;
+  std::string s;
+  for (const std::string& line : lines) {
+    check.Check(line, out);
+    for (const FtsFinding& f : out.all()) {
+      s.append(check.address());
+      s.append(": ");
+      s.append(KindName(f.kind));
+      s.push_back(' ');
+      s.append(f.detail);
+      s.push_back('\n');
+    }
+  }
+  return s;
+}
+
+TEST(FtsEntryTest, EveryEntryWithItsOwnAddress) {
+  EXPECT_EQ(CheckAll({
+                ",1,Before,L,S,1-2-3,300,CM,ICM",
+                "Zone,2,Z,L,S,1-2-3,300,CM,ICM",
+                ",3,N,L,S,1-2-3,300,CM,ICM",
+                "Region,24,R,L,S,1-2-3,300,CM,ICM",
+                "Host,240,H,L,S,1-2-3,300,CM,ICM",
+                "Hub,100,H,L,S,1-2-3,300,CM,ICM",
+                "Pvt,101,P,L,S,-Unpublished-,9600,CM,ICM",
+                "Hold,102,P,L,S,1-2-3,300,CM,ICM",
+                "Down,0,P,L,S,1-2-3,300",
+                ";S a comment is no entry: ,0,,,,",
+            }),
+            "/1: implied-flag ICM by CM\n"  // no net before the first Zone entry
+            "2:2/0: implied-flag ICM by CM\n"
+            "2:2/3: implied-flag ICM by CM\n"
+            "2:24/0: implied-flag ICM by CM\n"
+            "2:240/0: implied-flag ICM by CM\n"
+            "2:240/100: implied-flag ICM by CM\n"
+            "2:240/101: speed-300 9600\n"
+            "2:240/101: implied-flag ICM by CM\n"
+            "2:240/102: implied-flag ICM by CM\n"
+            "2:240/0: bad-number 0\n");
+}
+
+TEST(FtsEntryTest, LineChecksInFrontOfTheFields) {
+  const std::string long_comment = ";S " + std::string(160, 'x');
+  const std::string long_entry = ",1,N,L,S,1-2-3,300," + std::string(150, 'A');
+  EXPECT_EQ(CheckAll({long_comment, long_entry, ",2,N\t,L,S,1-2-3,300", "Bad,0,N,L,,x,300"}),
+            ": long-line 163 characters\n"
+            "/1: long-line 169 characters\n"
+            "/2: bad-char 0x09 at column 5\n"
+            "/0: bad-keyword Bad\n"
+            "/0: bad-number 0\n"
+            "/0: bad-sysop \n"
+            "/0: bad-phone x\n");
+}
+
+TEST(FtsEntryTest, CoordinatorFlagsOncePerScope) {
+  EXPECT_EQ(CheckAll({
+                "Zone,2,Z,L,S,1-2-3,300,U,ZEC",
+                "Region,24,R,L,S,1-2-3,300,U,REC,RPK",
+                "Host,240,H,L,S,1-2-3,300,U,NEC,NPK",
+                ",1,N,L,S,1-2-3,300,U,ZEC,REC,NEC,NPK,RPK",
+                "Hub,10,N,L,S,1-2-3,300,U,NEC",
+                "Host,241,H,L,S,1-2-3,300,U,NEC,NC",  // a new net: NEC again is fine
+                ",1,N,L,S,1-2-3,300,U,NC",             // NC is for the net's NC away from the Host entry
+                "Region,25,R,L,S,1-2-3,300,U,REC",     // a new region
+                ",1,N,L,S,1-2-3,300,U,ZEC",            // the same zone
+                "Zone,3,Z,L,S,1-2-3,300,U,ZEC",        // a new zone
+                ",1,N,L,S,1-2-3,300,UZEC,ZEC",         // twice in one entry counts once
+            }),
+            "2:240/1: coordinator-flag ZEC also at 2:2/0\n"
+            "2:240/1: coordinator-flag REC also at 2:24/0\n"
+            "2:240/1: coordinator-flag RPK also at 2:24/0\n"
+            "2:240/1: coordinator-flag NEC also at 2:240/0\n"
+            "2:240/1: coordinator-flag NPK also at 2:240/0\n"
+            "2:240/10: coordinator-flag NEC also at 2:240/0\n"
+            "2:241/0: coordinator-flag NC on the Host entry\n"
+            "2:25/1: coordinator-flag ZEC also at 2:2/0\n"
+            "3:3/1: glued-u UZEC\n"
+            "3:3/1: coordinator-flag ZEC also at 3:3/0\n");
+}
+
+}  // namespace
+}  // namespace nvet::fts

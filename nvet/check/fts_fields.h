@@ -1,0 +1,39 @@
+// The standards' checks of a nodelist line and of an entry's first seven
+// fields (FTS-5000 §5 and §5.3), each on the text as it stands in the file.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "nvet/core/fts_list.h"
+
+namespace nvet::fts {
+
+// The fields of an entry line, split at every comma: fields 1 to 7 (empty
+// when the line has fewer) and the flags, everything after the seventh
+// comma.
+struct EntryFields {
+  std::string_view keyword, number, name, location, sysop, phone, speed, flags;
+  std::size_t fields = 0;  // how many fields the line has (commas + 1)
+};
+EntryFields SplitEntry(std::string_view line);
+
+// "long-line" for a line (comment lines too) longer than 157 characters.
+void CheckLineLength(std::string_view line, FtsList& out);
+
+// "bad-char" once for an entry line holding a byte outside 20h-7Eh; the
+// detail names the first such byte and its column.
+void CheckCharacters(std::string_view line, FtsList& out);
+
+// The keyword, number, sysop, phone and speed fields: "bad-keyword",
+// "bad-number", "bad-sysop", "bad-phone", "ip-phone" and "speed-300".
+void CheckFields(const EntryFields& e, FtsList& out);
+
+// A phone of digits and dashes, 3 to 29 characters, two or more numeric
+// parts; or exactly "-Unpublished-".
+bool IsPhone(std::string_view phone);
+
+// The entry lists no PSTN line: "-Unpublished-" or the 000- form.
+bool HasNoPstnLine(std::string_view phone);
+
+}  // namespace nvet::fts

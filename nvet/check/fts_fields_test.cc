@@ -1,0 +1,128 @@
+#include "nvet/check/fts_fields.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace nvet::fts {
+namespace {
+
+// The findings as "kind detail" lines, one per finding.
+std::string Shown(const FtsList& list) {
+  std::string s;
+  for (const FtsFinding& f : list.all()) {
+    s.append(KindName(f.kind));
+    s.push_back(' ');
+    s.append(f.detail);
+    s.push_back('\n');
+  }
+  return s;
+}
+
+std::string Fields(const std::string& line) {
+  FtsList out;
+  CheckFields(SplitEntry(line), out);
+  return Shown(out);
+}
+
+TEST(FtsFieldsTest, SplitsSevenFieldsAndTheFlags) {
+  const EntryFields e = SplitEntry("Hub,100,Name,Place,J_Sysop,1-800-555-0100,9600,CM,XA,U,ZEC");
+  EXPECT_EQ(e.keyword, "Hub");
+  EXPECT_EQ(e.number, "100");
+  EXPECT_EQ(e.name, "Name");
+  EXPECT_EQ(e.location, "Place");
+  EXPECT_EQ(e.sysop, "J_Sysop");
+  EXPECT_EQ(e.phone, "1-800-555-0100");
+  EXPECT_EQ(e.speed, "9600");
+  EXPECT_EQ(e.flags, "CM,XA,U,ZEC");
+  EXPECT_EQ(e.fields, 8u);
+  const EntryFields short_line = SplitEntry(",5,Name");
+  EXPECT_EQ(short_line.number, "5");
+  EXPECT_EQ(short_line.sysop, "");
+  EXPECT_EQ(short_line.fields, 3u);
+  EXPECT_EQ(SplitEntry(",1,N,L,S,1-2-3,300,").flags, "");
+  EXPECT_EQ(SplitEntry(",1,N,L,S,1-2-3,300,").fields, 8u);
+}
+
+struct FieldCase {
+  const char* line;
+  const char* want;
+};
+
+TEST(FtsFieldsTest, KeywordNumberSysopPhoneAndSpeed) {
+  const FieldCase cases[] = {
+      // The standard's example phone (FTS-5000 §5.3 field 6).
+      {",1,N,L,S,1-800-555-0100,9600", ""},
+      {"Zone,2,N,L,S,-Unpublished-,300", ""},
+      {"Pvt,3,N,L,S,-Unpublished-,300", ""},
+      {"Hold,32767,N,L,S,49-30-1234,2400", ""},
+      {"Down,1,N,L,S,1-2,300", ""},
+      // Field 1: empty or one of the seven, case and all.
+      {"Point,1,N,L,S,1-2-3,300", "bad-keyword Point\n"},
+      {"zone,1,N,L,S,1-2-3,300", "bad-keyword zone\n"},
+      {" Hub,1,N,L,S,1-2-3,300", "bad-keyword  Hub\n"},
+      // Field 2: an integer 1 to 32767 of 1 to 5 digits.
+      {",0,N,L,S,1-2-3,300", "bad-number 0\n"},
+      {",32768,N,L,S,1-2-3,300", "bad-number 32768\n"},
+      {",000001,N,L,S,1-2-3,300", "bad-number 000001\n"},
+      {",01,N,L,S,1-2-3,300", ""},
+      {",1a,N,L,S,1-2-3,300", "bad-number 1a\n"},
+      {",,N,L,S,1-2-3,300", "bad-number \n"},
+      {", 1,N,L,S,1-2-3,300", "bad-number  1\n"},
+      // Field 5: 1 to 36 characters.
+      {",1,N,L,,1-2-3,300", "bad-sysop \n"},
+      {",1,N,L,Abcdefghij_Abcdefghij_Abcdefghij_Abcd,1-2-3,300", "bad-sysop Abcdefghij_Abcdefghij_Abcdefghij_Abcd\n"},
+      {",1,N,L,Abcdefghij_Abcdefghij_Abcdefghij_Abc,1-2-3,300", ""},
+      // Field 6: digits and dashes, 3 to 29, two or more parts; or -Unpublished-.
+      {",1,N,L,S,1234,300", "bad-phone 1234\n"},
+      {",1,N,L,S,1-,300", "bad-phone 1-\n"},
+      {",1,N,L,S,-1-2,300", "bad-phone -1-2\n"},
+      {",1,N,L,S,1--2,300", "bad-phone 1--2\n"},
+      {",1,N,L,S,1-2,300", ""},
+      {",1,N,L,S,1-234567890123456789012345678,300", ""},
+      {",1,N,L,S,1-2345678901234567890123456789,300", "bad-phone 1-2345678901234567890123456789\n"},
+      {",1,N,L,S,+1-800-555-0100,300", "bad-phone +1-800-555-0100\n"},
+      {",1,N,L,S,1 800 555,300", "bad-phone 1 800 555\n"},
+      {",1,N,L,S,-unpublished-,300", "bad-phone -unpublished-\n"},
+      {",1,N,L,S,,300", "bad-phone \n"},
+      // The IPv4 form of an IP-only node, which should be used only in
+      // exceptional circumstances.
+      {",1,N,L,S,000-192-0-2-1,300", "ip-phone 000-192-0-2-1\n"},
+      // Field 7: 300 without a listed PSTN line.
+      {",1,N,L,S,-Unpublished-,9600", "speed-300 9600\n"},
+      {",1,N,L,S,000-192-0-2-1,33600", "ip-phone 000-192-0-2-1\nspeed-300 33600\n"},
+      {",1,N,L,S,000-1-2,1200", "speed-300 1200\n"},
+      {",1,N,L,S,-Unpublished-,300 ", "speed-300 300 \n"},
+      // Several at once, in field order.
+      {"Node,0,N,L,,1-,9600", "bad-keyword Node\nbad-number 0\nbad-sysop \nbad-phone 1-\n"},
+      {"", "bad-number \nbad-sysop \nbad-phone \n"},
+  };
+  for (const FieldCase& c : cases) EXPECT_EQ(Fields(c.line), c.want) << c.line;
+}
+
+TEST(FtsFieldsTest, LineLengthAndCharacters) {
+  const struct {
+    std::string line;
+    const char* want;
+  } cases[] = {
+      {std::string(157, 'a'), ""},
+      {std::string(158, 'a'), "long-line 158 characters\n"},
+      {std::string(1024, ';'), "long-line 1024 characters\n"},
+      {"abc", ""},
+      {std::string("a\tb\x01", 4), "bad-char 0x09 at column 2\n"},
+      {"caf\xC3\xA9", "bad-char 0xC3 at column 4\n"},
+      {"del\x7F", "bad-char 0x7F at column 4\n"},
+      {"lf\ninside", "bad-char 0x0A at column 3\n"},
+      {std::string(" ~"), ""},
+      {std::string("\0", 1), "bad-char 0x00 at column 1\n"},
+  };
+  for (const auto& c : cases) {
+    FtsList out;
+    CheckLineLength(c.line, out);
+    CheckCharacters(c.line, out);
+    EXPECT_EQ(Shown(out), c.want) << c.line.size();
+  }
+}
+
+}  // namespace
+}  // namespace nvet::fts

@@ -1,0 +1,319 @@
+#include "nvet/check/fts_flags.h"
+
+#include <algorithm>
+
+#include "nvet/check/fts_address.h"
+#include "pcstring/pcstring.h"
+
+namespace nvet::fts {
+namespace {
+
+constexpr std::size_t kMaxNameLength = 4;  // the longest name of the tables (V32B, INO4)
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The upper-cased name of 1 to 4 characters packed into a word, its length
+// above the bytes; 0 for a longer or empty one.
+std::uint64_t Key(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNameLength) return 0;
+  std::uint64_t k = name.size();
+  for (const char c : name) k = k << 8 | static_cast<unsigned char>(pcstring::UpcaseByte(c));
+  return k;
+}
+
+template <class F>
+void ForEachName(std::string_view names, F f) {
+  for (std::size_t start = 0; start < names.size();) {
+    std::size_t end = names.find(' ', start);
+    if (end == std::string_view::npos) end = names.size();
+    if (end > start) f(names.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+bool IsMailPeriodMark(char c) {
+  for (const char m : kMailPeriodMarks) {
+    if (c == m) return true;
+  }
+  return false;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (pcstring::UpcaseByte(a[i]) != pcstring::UpcaseByte(b[i])) return false;
+  }
+  return true;
+}
+
+// A flag of the Txy shape: 'T' and two more characters, not one of the
+// three-letter flags that begin with T.
+bool IsTxyShape(std::string_view f) {
+  if (f.size() != 3 || f[0] != 'T') return false;
+  for (const std::string_view n : kNotTimeFlags) {
+    if (SameName(f, n)) return false;
+  }
+  return true;
+}
+
+// "#nn" or "!nn", strung together any number of times, each hour 00 to 23.
+bool IsMailPeriod(std::string_view f) {
+  if (f.empty()) return false;
+  for (std::size_t i = 0; i < f.size(); i += 3) {
+    if (i + 3 > f.size() || !IsMailPeriodMark(f[i]) || !IsDigit(f[i + 1]) || !IsDigit(f[i + 2])) return false;
+    if (static_cast<unsigned>((f[i + 1] - '0') * 10 + (f[i + 2] - '0')) > kMaxHour) return false;
+  }
+  return true;
+}
+
+void Pair(std::string& d, std::string_view a, std::string_view b) {
+  d.assign(a);
+  d.push_back(' ');
+  d.append(b);
+}
+
+}  // namespace
+
+int FlagCheck::NameOf(std::string_view text) const {
+  const std::uint64_t k = Key(text);
+  if (k == 0) return -1;
+  const auto it = std::lower_bound(keys_.begin(), keys_.end(), std::pair<std::uint64_t, int>(k, -1));
+  return it != keys_.end() && it->first == k ? it->second : -1;
+}
+
+int FlagCheck::Register(std::string_view text) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i].text == text) return static_cast<int>(i);
+  }
+  names_.push_back(Name{text});
+  const int id = static_cast<int>(names_.size() - 1);
+  keys_.emplace_back(Key(text), id);
+  std::sort(keys_.begin(), keys_.end());
+  return id;
+}
+
+void FlagCheck::RegisterGroup(std::string_view names, std::vector<int>& ids) {
+  ids.clear();
+  ForEachName(names, [&](std::string_view n) { ids.push_back(Register(n)); });
+}
+
+FlagCheck::FlagCheck() {
+  for (const ProtocolFlag& p : kProtocolFlags) {
+    Name& n = names_[static_cast<std::size_t>(Register(p.name))];
+    n.category = Category::kProtocol;
+    n.default_port = p.default_port;
+  }
+  for (const std::string_view s : kServerAddressFlags) {
+    names_[static_cast<std::size_t>(Register(s))].category = Category::kServerAddress;
+  }
+  for (const std::string_view s : kEmailProtocolFlags) {
+    names_[static_cast<std::size_t>(Register(s))].category = Category::kEmailProtocol;
+  }
+  for (const std::string_view s : kEmailAddressFlags) {
+    names_[static_cast<std::size_t>(Register(s))].category = Category::kEmailAddress;
+  }
+  std::vector<int> a, b;
+  for (const Implies& row : kImplies) {
+    const int f = Register(row.flag);
+    RegisterGroup(row.implied, a);
+    for (const int i : a) names_[static_cast<std::size_t>(f)].implies |= std::uint64_t{1} << i;
+  }
+  for (const Incompatible& row : kIncompatible) {
+    RegisterGroup(row.group_a, a);
+    RegisterGroup(row.group_b, b);
+    for (const int x : a) {
+      for (const int y : b) incompatible_.emplace_back(x, y);
+    }
+  }
+  cm_ = Register(kContinuousMail);
+  for (std::size_t i = 0; i < std::size(kCoordinatorFlags); ++i) coordinator_[i] = Register(kCoordinatorFlags[i].name);
+  nc_ = Register(kNetCoordinatorFlag);
+  first_of_name_.assign(names_.size(), kNone);
+}
+
+bool FlagCheck::HasCoordinatorFlag(std::size_t i) const {
+  return (present_ >> coordinator_[i] & 1) != 0;
+}
+
+bool FlagCheck::HasNetCoordinatorFlag() const { return (present_ >> nc_ & 1) != 0; }
+
+bool FlagCheck::CheckInternet(const Flag& f, FtsList& out) const {
+  const Name& n = names_[static_cast<std::size_t>(f.name)];
+  switch (n.category) {
+    case Category::kOther:
+      return false;
+    case Category::kServerAddress:
+      if (!f.has_arg || f.arg.empty()) {
+        out.Add(Kind::kNoAddress, f.written);
+        return false;
+      }
+      if (!IsServerAddress(f.arg)) out.Add(Kind::kIpAddress, f.written);
+      return true;
+    case Category::kEmailProtocol:
+    case Category::kEmailAddress:
+      if (f.has_arg && !IsEmailAddress(f.arg)) out.Add(Kind::kIpAddress, f.written);
+      return false;
+    case Category::kProtocol:
+      break;
+  }
+  // <flag>[:<server address>][:<port>]
+  if (!f.has_arg) return false;
+  const std::string_view arg = f.arg;
+  std::string_view address, port;
+  bool has_port = false;
+  if (arg.empty()) {
+    out.Add(Kind::kIpAddress, f.written);
+    return true;
+  }
+  if (arg[0] == '[') {
+    const std::size_t close = arg.find(']');
+    const std::string_view rest = close == std::string_view::npos ? "" : arg.substr(close + 1);
+    if (close == std::string_view::npos || (!rest.empty() && rest[0] != ':')) {
+      out.Add(Kind::kIpAddress, f.written);
+      return true;
+    }
+    address = arg.substr(0, close + 1);
+    if (!rest.empty()) {
+      port = rest.substr(1);
+      has_port = true;
+    }
+  } else if (const std::size_t colon = arg.find(':'); colon == std::string_view::npos) {
+    if (AllDigits(arg)) {
+      CheckPort(f, n, arg, out);  // a port by itself
+      return false;
+    }
+    address = arg;
+  } else {
+    address = arg.substr(0, colon);
+    port = arg.substr(colon + 1);
+    has_port = true;
+    if (port.find(':') != std::string_view::npos) {
+      out.Add(Kind::kIpAddress, f.written);  // an IPv6 address without brackets
+      return true;
+    }
+  }
+  if (!IsServerAddress(address)) out.Add(Kind::kIpAddress, f.written);
+  if (has_port) CheckPort(f, n, port, out);
+  return true;
+}
+
+void FlagCheck::CheckPort(const Flag& f, const Name& n, std::string_view port, FtsList& out) {
+  const std::optional<std::uint32_t> p = ParsePort(port);
+  if (!p) {
+    out.Add(Kind::kIpPort, f.written);
+  } else if (n.default_port != 0 && *p == n.default_port) {
+    out.Add(Kind::kDefaultPort, f.written);
+  }
+}
+
+void FlagCheck::CheckTime(const Flag& f, FtsList& out) {
+  const std::string_view t = f.text;
+  if (!t.empty() && IsMailPeriodMark(t[0])) {
+    time_flags_.push_back(static_cast<std::size_t>(&f - flags_.data()));
+    if (!IsMailPeriod(t)) out.Add(Kind::kTimeFlag, f.written);
+    return;
+  }
+  if (!IsTxyShape(t)) return;
+  time_flags_.push_back(static_cast<std::size_t>(&f - flags_.data()));
+  if (kTimeLetters.find(t[1]) == std::string_view::npos || kTimeLetters.find(t[2]) == std::string_view::npos) {
+    out.Add(Kind::kTimeFlag, f.written);
+  }
+}
+
+void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if ((present_ >> i & 1) != 0) first_of_name_[i] = kNone;
+  }
+  present_ = 0;
+  flags_.clear();
+  time_flags_.clear();
+  bare_protocols_.clear();
+
+  // The flags as written; the user flags from the first flag beginning with
+  // 'U' on (§6.1): a 'U' by itself, or glued to the first user flag.
+  bool user = false;
+  for (std::size_t start = 0; start <= field.size();) {
+    std::size_t end = field.find(',', start);
+    if (end == std::string_view::npos) end = field.size();
+    const std::string_view written = field.substr(start, end - start);
+    start = end + 1;
+    if (written.empty()) continue;
+    Flag f;
+    f.written = f.text = written;
+    if (!user && (written[0] == 'U' || written[0] == 'u')) {
+      user = true;
+      if (written.size() == 1) continue;
+      out.Add(Kind::kGluedU, written);
+      f.text.remove_prefix(1);
+    }
+    f.user = user;
+    const std::size_t colon = f.text.find(':');
+    const std::string_view flag_name = f.text.substr(0, colon);
+    if (colon != std::string_view::npos) {
+      f.arg = f.text.substr(colon + 1);
+      f.has_arg = true;
+    }
+    f.name = NameOf(flag_name);
+    if (f.user && f.text.size() > kMaxUserFlagLength) out.Add(Kind::kUserFlagLength, written);
+    flags_.push_back(f);
+    const Flag& kept = flags_.back();
+    if (kept.name >= 0) {
+      const auto id = static_cast<std::size_t>(kept.name);
+      present_ |= std::uint64_t{1} << id;
+      if (first_of_name_[id] == kNone) first_of_name_[id] = flags_.size() - 1;
+    }
+  }
+
+  // Per flag: the Internet flags' arguments and the time flags.
+  bool address_found = false;
+  for (const Flag& f : flags_) {
+    if (f.name >= 0) {
+      const bool gives = CheckInternet(f, out);
+      address_found = address_found || gives;
+      if (!gives && names_[static_cast<std::size_t>(f.name)].category == Category::kProtocol) {
+        bare_protocols_.push_back(static_cast<std::size_t>(&f - flags_.data()));
+      }
+    }
+    CheckTime(f, out);
+  }
+
+  // A protocol flag without an address needs one elsewhere: in another
+  // Internet flag, in the system name (§5.9 Alternate fields, FTS-5000 §5.3
+  // field 3) or as a 000- phone.
+  if (!bare_protocols_.empty() && !address_found && !IsServerAddress(name) && !IsIpPhone(phone)) {
+    for (const std::size_t i : bare_protocols_) out.Add(Kind::kNoAddress, flags_[i].written);
+  }
+
+  if (cm_ >= 0 && (present_ >> cm_ & 1) != 0) {
+    for (const std::size_t i : time_flags_) {
+      Pair(out.Add(Kind::kCmTime), flags_[first_of_name_[static_cast<std::size_t>(cm_)]].written, flags_[i].written);
+    }
+  }
+
+  // Each implied flag once, with the first flag of the entry that implies it.
+  for (const Flag& f : flags_) {
+    if (f.name < 0) continue;
+    const auto id = static_cast<std::size_t>(f.name);
+    if (first_of_name_[id] != static_cast<std::size_t>(&f - flags_.data())) continue;
+    const Flag* by = nullptr;
+    for (std::size_t g = 0; g < names_.size(); ++g) {
+      if ((present_ >> g & 1) == 0 || (names_[g].implies >> id & 1) == 0) continue;
+      const Flag& cand = flags_[first_of_name_[g]];
+      if (by == nullptr || &cand < by) by = &cand;
+    }
+    if (by == nullptr) continue;
+    std::string& d = out.Add(Kind::kImpliedFlag);
+    d.assign(f.written);
+    d.append(" by ");
+    d.append(by->written);
+  }
+
+  for (const auto& [a, b] : incompatible_) {
+    if ((present_ >> a & 1) == 0 || (present_ >> b & 1) == 0) continue;
+    Pair(out.Add(Kind::kIncompatible), flags_[first_of_name_[static_cast<std::size_t>(a)]].written,
+         flags_[first_of_name_[static_cast<std::size_t>(b)]].written);
+  }
+}
+
+}  // namespace nvet::fts

@@ -1,0 +1,75 @@
+// The standards' checks of an entry's flag field (FTS-5001): the Internet
+// flags' arguments (§5.9), the mail period and online time flags (§5.6,
+// §5.7), redundant and incompatible flags (§5.11) and the user flags (§6.1).
+// The coordinator flags of §6.2 span entries: FlagCheck only says which an
+// entry carries (fts_entry.h keeps their holders).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "nvet/core/fts_list.h"
+#include "nvet/check/fts_tables.h"
+
+namespace nvet::fts {
+
+class FlagCheck {
+ public:
+  FlagCheck();
+
+  // Checks the flag field `flags` (everything after the seventh comma, as
+  // written) of an entry whose system name and phone fields are `name` and
+  // `phone` (where a protocol flag's address may stand instead). Findings go
+  // to `out` in this order: per flag in field order "glued-u",
+  // "user-flag-length", "ip-address", "ip-port", "default-port",
+  // "no-address" (INA), "time-flag"; then "no-address" for the protocol
+  // flags, "cm-time", "implied-flag" and "incompatible".
+  void Check(std::string_view flags, std::string_view name, std::string_view phone, FtsList& out);
+
+  // Whether the entry last checked carries the coordinator flag of
+  // kCoordinatorFlags[i], and the NC flag.
+  bool HasCoordinatorFlag(std::size_t i) const;
+  bool HasNetCoordinatorFlag() const;
+
+ private:
+  enum class Category : std::uint8_t { kOther, kProtocol, kServerAddress, kEmailProtocol, kEmailAddress };
+  struct Name {
+    std::string_view text;
+    Category category = Category::kOther;
+    std::uint32_t default_port = 0;
+    std::uint64_t implies = 0;  // the names it implies, one bit per name
+  };
+  struct Flag {
+    std::string_view written;  // as in the line, a glued 'U' included
+    std::string_view text;     // without a glued 'U'
+    std::string_view arg;      // after the first ':'
+    bool has_arg = false;
+    bool user = false;
+    int name = -1;  // index into names_, -1 for a name of no table
+  };
+
+  int NameOf(std::string_view text) const;
+  int Register(std::string_view text);
+  void RegisterGroup(std::string_view names, std::vector<int>& ids);
+  // The Internet flag checks of one flag; true when it gives an address.
+  bool CheckInternet(const Flag& f, FtsList& out) const;
+  static void CheckPort(const Flag& f, const Name& n, std::string_view port, FtsList& out);
+  void CheckTime(const Flag& f, FtsList& out);
+
+  std::vector<Name> names_;
+  std::vector<std::pair<std::uint64_t, int>> keys_;  // packed upper-cased name, index; sorted
+  std::vector<std::pair<int, int>> incompatible_;    // name pairs, in table order
+  int cm_ = -1, nc_ = -1;
+  int coordinator_[std::size(kCoordinatorFlags)] = {};
+
+  // Per entry, reused.
+  std::vector<Flag> flags_;
+  std::vector<std::size_t> first_of_name_;   // the index in flags_ of each name's first flag
+  std::vector<std::size_t> time_flags_;      // indices in flags_
+  std::vector<std::size_t> bare_protocols_;  // protocol flags without an address
+  std::uint64_t present_ = 0;                // one bit per name
+};
+
+}  // namespace nvet::fts

@@ -1,0 +1,193 @@
+#include "nvet/check/fts_flags.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace nvet::fts {
+namespace {
+
+std::string Shown(const FtsList& list) {
+  std::string s;
+  for (const FtsFinding& f : list.all()) {
+    s.append(KindName(f.kind));
+    s.push_back(' ');
+    s.append(f.detail);
+    s.push_back('\n');
+  }
+  return s;
+}
+
+struct FlagCase {
+  const char* flags;
+  const char* want;
+  const char* name = "Some_BBS";
+  const char* phone = "1-800-555-0100";
+};
+
+void RunCases(const FlagCase* begin, const FlagCase* end) {
+  FlagCheck check;  // one object for all: nothing may carry over
+  FtsList out;
+  for (const FlagCase* c = begin; c != end; ++c) {
+    out.Clear();
+    check.Check(c->flags, c->name, c->phone, out);
+    EXPECT_EQ(Shown(out), c->want) << c->flags << " / " << c->name << " / " << c->phone;
+  }
+}
+
+TEST(FtsFlagsTest, InternetFlags) {
+  const FlagCase cases[] = {
+      // The standard's examples of multihomed systems (FTS-5001 §5.9).
+      {"IBN:host1.example1.tld,IBN:host2.example2.tld", ""},
+      {"INA:host1.example1.tld,INA:host2.example2.tld,IBN", ""},
+      // The shorthand: the address once, ports elsewhere.
+      {"INA:bbs.example.com,IBN:24555,ITN:2323", ""},
+      {"IBN:bbs.example.com,ITN,IFC", ""},
+      {"IBN:[2001:db8::1],IBN:192.0.2.1:24555,IBN:[2001:db8::1]:24556", ""},
+      {"IP:bbs.example.com:80", ""},  // IP has no default port
+      // No address anywhere ...
+      {"IBN", "no-address IBN\n"},
+      {"IBN:24555,ITN", "no-address IBN:24555\nno-address ITN\n"},
+      {"INA", "no-address INA\n"},
+      {"INA:,IBN", "no-address INA:\nno-address IBN\n"},
+      {"IBN,IEM:sysop@example.com", "no-address IBN\n"},  // an e-mail address is no server address
+      // ... but in the system name or as a 000- phone.
+      {"IBN", "", "bbs.example.com"},
+      {"IBN", "", "192.0.2.1"},
+      {"IBN", "", "Some_BBS", "000-192-0-2-1"},
+      {"IBN", "no-address IBN\n", "Some.BBS_Place"},
+      // An address given, even a faulty one, is not missing.
+      {"IBN:bbs_example.com,ITN", "ip-address IBN:bbs_example.com\n"},
+      // Server addresses.
+      {"IBN:", "ip-address IBN:\n"},
+      {"IBN:localhost", "ip-address IBN:localhost\n"},
+      {"IBN:192.0.2", "ip-address IBN:192.0.2\n"},
+      {"IBN:2001:db8::1", "ip-address IBN:2001:db8::1\n"},
+      {"IBN:[2001:db8::1", "ip-address IBN:[2001:db8::1\n"},
+      {"IBN:[2001:db8::1]24554", "ip-address IBN:[2001:db8::1]24554\n"},
+      {"IBN::24555", "ip-address IBN::24555\n"},
+      {"INA:bbs.example.com:24554", "ip-address INA:bbs.example.com:24554\n"},
+      {"INA:24554", "ip-address INA:24554\n"},
+      // Ports.
+      {"IBN:bbs.example.com:65536", "ip-port IBN:bbs.example.com:65536\n"},
+      {"IBN:bbs.example.com:0", "ip-port IBN:bbs.example.com:0\n"},
+      {"IBN:bbs.example.com:", "ip-port IBN:bbs.example.com:\n"},
+      {"IBN:bbs.example.com:binkp", "ip-port IBN:bbs.example.com:binkp\n"},
+      {"INA:bbs.example.com,IBN:99999", "ip-port IBN:99999\n"},
+      {"IBN:bad_host:0", "ip-address IBN:bad_host:0\nip-port IBN:bad_host:0\n"},
+      // The default ports of the standard's table, written out.
+      {"IBN:bbs.example.com:24554", "default-port IBN:bbs.example.com:24554\n"},
+      {"IFC:bbs.example.com:60179", "default-port IFC:bbs.example.com:60179\n"},
+      {"IFT:bbs.example.com:21", "default-port IFT:bbs.example.com:21\n"},
+      {"ITN:[::1]:23", "default-port ITN:[::1]:23\n"},
+      {"INA:bbs.example.com,IVM:3141", "default-port IVM:3141\n"},
+      {"ibn:bbs.example.com:24554", "default-port ibn:bbs.example.com:24554\n"},
+      // E-mail flags.
+      {"IEM:sysop@example.com,IMI,IUC,ITX:other@example.org", ""},
+      {"IEM", ""},
+      {"IEM:example.com", "ip-address IEM:example.com\n"},
+      {"ISE:sysop", "ip-address ISE:sysop\n"},
+      // Internet flags behind the 'U' count the same.
+      {"CM,U,INA:bbs.example.com,IBN", ""},
+      {"CM,U,IBN", "no-address IBN\n"},
+      {"INO4,ICM,IBN:bbs.example.com", ""},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(FtsFlagsTest, MailPeriodAndOnlineTimes) {
+  const FlagCase cases[] = {
+      // The standard's examples (FTS-5001 §5.6, §5.7).
+      {"#02,#08,#09,#17", ""},
+      {"#02#09", ""},
+      {"TuB", ""},
+      {"TXH", ""},
+      {"!23,#00,!02#09!17", ""},
+      {"TAa,Txx,TaX", ""},
+      {"#24", "time-flag #24\n"},
+      {"#2", "time-flag #2\n"},
+      {"#02#9", "time-flag #02#9\n"},
+      {"#02,#02#", "time-flag #02#\n"},
+      {"!ab", "time-flag !ab\n"},
+      {"#", "time-flag #\n"},
+      {"TZA", "time-flag TZA\n"},
+      {"TAy", "time-flag TAy\n"},
+      {"T1B", "time-flag T1B\n"},
+      {"U,TYZ", "time-flag TYZ\n"},
+      // TCP, TEL and TUX are flags, and Txy has exactly three characters.
+      {"TCP,TEL,TUX,tel,Tcp,TABC,T", ""},
+      {"tYZ", ""},
+      // CM with a mail period or an online time.
+      {"CM,#09", "cm-time CM #09\n"},
+      {"CM,TuB,#02#09", "cm-time CM TuB\ncm-time CM #02#09\n"},
+      {"cm,T1B", "time-flag T1B\ncm-time cm T1B\n"},
+      {"CM,TCP", ""},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(FtsFlagsTest, RedundantAndIncompatibleFlags) {
+  const FlagCase cases[] = {
+      // The standard's table (FTS-5001 §5.11), compared without regard to case.
+      {"V32B,V32,V22", "implied-flag V32 by V32B\nimplied-flag V22 by V32B\n"},
+      {"V32b,V32", "implied-flag V32 by V32b\n"},
+      {"V22,V32", "implied-flag V22 by V32\n"},
+      {"V34,V32B,V42B,MNP", "implied-flag V32B by V34\nimplied-flag MNP by V42B\n"},
+      {"H16,HST,H14,V42B", "implied-flag HST by H16\nimplied-flag H14 by H16\nimplied-flag V42B by H16\n"},
+      {"Z19,ZYX,MNP", "implied-flag ZYX by Z19\nimplied-flag MNP by Z19\n"},
+      {"X2C,V34", "implied-flag V34 by X2C\n"},
+      {"VFC,V32T,V32B", "implied-flag V32B by VFC\n"},
+      {"CM,ICM", "implied-flag ICM by CM\n"},
+      {"V32,V32", ""},  // a duplicate is the classic finding
+      {"V32B,V42B,HST,XA,CM", ""},
+      {"V90C,V90S", "incompatible V90C V90S\n"},
+      {"V90S,v90c", "incompatible v90c V90S\n"},
+      {"X2C,X2S", "incompatible X2C X2S\n"},
+      {"HST,ZYX", "incompatible HST ZYX\n"},
+      {"ZYX,H16,X2S,Z19",
+       "implied-flag ZYX by Z19\nincompatible H16 ZYX\nincompatible H16 Z19\nincompatible X2S ZYX\n"
+       "incompatible X2S Z19\n"},
+      {"XA,XB,XX", ""},  // two file request flags are the classic multiple 'X'
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(FtsFlagsTest, UserFlags) {
+  const FlagCase cases[] = {
+      // The standard's example (FTS-5001 §6.1).
+      {"U,XXX,YYY,ZZZ", ""},
+      {"CM,U,ZEC,NEC,ABCDEFGHIJ,ABCDEFGHIJ,ABCDEFGHIJ", ""},  // 32 is per user flag
+      {"UZEC", "glued-u UZEC\n"},
+      {"CM,uNEC,REC", "glued-u uNEC\n"},
+      {"U,ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", ""},
+      {"U,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", "user-flag-length ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456\n"},
+      {"UABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "glued-u UABCDEFGHIJKLMNOPQRSTUVWXYZ012345\n"},
+      {"UABCDEFGHIJKLMNOPQRSTUVWXYZ0123456",
+       "glued-u UABCDEFGHIJKLMNOPQRSTUVWXYZ0123456\nuser-flag-length UABCDEFGHIJKLMNOPQRSTUVWXYZ0123456\n"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", ""},  // no user flag
+      {"U", ""},
+      {"CM,,U,,ZEC,", ""},  // empty flags are the classic findings
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(FtsFlagsTest, ManyFlagsStayLinear) {
+  // A hostile field of 200,000 flags: every check is one pass.
+  std::string field = "CM";
+  for (int i = 0; i < 100000; ++i) field += ",V32,#99";
+  FlagCheck check;
+  FtsList out;
+  check.Check(field, "N", "1-2-3", out);
+  std::size_t times = 0, cm = 0, implied = 0;
+  for (const FtsFinding& f : out.all()) {
+    times += f.kind == Kind::kTimeFlag;
+    cm += f.kind == Kind::kCmTime;
+    implied += f.kind == Kind::kImpliedFlag;
+  }
+  EXPECT_EQ(times, 100000u);
+  EXPECT_EQ(cm, 100000u);
+  EXPECT_EQ(implied, 0u);
+}
+
+}  // namespace
+}  // namespace nvet::fts

@@ -1,0 +1,78 @@
+// The findings of the standards' checks (--fts) for one entry or for the
+// file: a kind and a detail text each. The list is reused from entry to
+// entry: clearing keeps the room and the detail buffers, so filling it
+// allocates nothing once it has grown to the most findings one entry had.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nvet/core/finding.h"
+
+namespace nvet {
+
+// How the text report names each kind of the standards' rules in its 'bad'
+// column (at most 16 characters).
+constexpr std::string_view FtsMessage(Kind k) {
+  switch (k) {
+    case Kind::kCrcMismatch: return "crc mismatch";
+    case Kind::kNoCrc: return "no crc";
+    case Kind::kDayMismatch: return "day mismatch";
+    case Kind::kEndOfFile: return "end of file";
+    case Kind::kLineEnds: return "line ends";
+    case Kind::kLongLine: return "long line";
+    case Kind::kBadNumber: return "bad number";
+    case Kind::kBadKeyword: return "bad keyword";
+    case Kind::kBadSysop: return "bad sysop";
+    case Kind::kBadChar: return "bad char";
+    case Kind::kBadPhone: return "bad phone";
+    case Kind::kIpPhone: return "ip phone";
+    case Kind::kSpeed300: return "speed not 300";
+    case Kind::kIpAddress: return "bad ip address";
+    case Kind::kIpPort: return "bad ip port";
+    case Kind::kDefaultPort: return "default port";
+    case Kind::kNoAddress: return "no ip address";
+    case Kind::kTimeFlag: return "bad time flag";
+    case Kind::kCmTime: return "cm with time";
+    case Kind::kImpliedFlag: return "implied flag";
+    case Kind::kIncompatible: return "incompatible";
+    case Kind::kGluedU: return "glued 'U'";
+    case Kind::kUserFlagLength: return "long user flag";
+    case Kind::kCoordinatorFlag: return "coordinator flag";
+    default: return KindName(k);
+  }
+}
+
+struct FtsFinding {
+  Kind kind = Kind::kCrcMismatch;
+  std::string detail;  // the flag or field as written, or a short text
+  Count line = 0;      // for findings about the file: the line concerned, 0 for none
+};
+
+class FtsList {
+ public:
+  void Clear() { size_ = 0; }
+  // A new finding of `kind`; its detail is returned empty, to be filled.
+  std::string& Add(Kind kind, Count line = 0) {
+    if (size_ == items_.size()) items_.emplace_back();
+    FtsFinding& f = items_[size_++];
+    f.kind = kind;
+    f.detail.clear();
+    f.line = line;
+    return f.detail;
+  }
+  void Add(Kind kind, std::string_view detail) { Add(kind).assign(detail); }
+  std::span<const FtsFinding> all() const { return {items_.data(), size_}; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const FtsFinding& operator[](std::size_t i) const { return items_[i]; }
+
+ private:
+  std::vector<FtsFinding> items_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace nvet
