@@ -88,10 +88,6 @@ TEST(ArchiveRunTest, FailureStops) {
       {{Config(), arc},
        " nvet v2.7 error - nodelist '" + arc +
            "' is an ARC archive, which nvet cannot read: unpack it first (Debian's nomarch package does)"},
-      {{Config(), "--write"}, " nvet v2.7 error - option '--write' needs a file name"},
-      {{Config(), "--write=", dir.path() + "/NODELIST.362"}, " nvet v2.7 error - option '--write' needs a file name"},
-      {{Config(), "--apply", "-k", dir.path() + "/NODELIST.362"},
-       " nvet v2.7 error - option '--apply' needs a file name"},
       {{Config(), "--apply=" + dir.path() + "/missing", dir.path() + "/NODELIST.362"},
        " nvet v2.7 error - nodediff '" + dir.path() + "/missing' not found"},
       {{Config(), "--write=" + dir.path() + "/no/such/folder/x", dir.path() + "/NODELIST.362"},
@@ -102,6 +98,15 @@ TEST(ArchiveRunTest, FailureStops) {
     EXPECT_EQ(got.status, 1) << c.line;
     EXPECT_EQ(got.report, c.line + "\r\n");
     EXPECT_NE(got.console.find(c.line + "\r\n"), std::string::npos) << got.console;
+  }
+  // A switch without its file name: the command line's failure, on the console.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{Config(), "--write"},
+                                               std::vector<std::string>{"--write=", dir.path() + "/NODELIST.362"},
+                                               std::vector<std::string>{"--apply", "-k", dir.path() + "/NODELIST.362"}}) {
+    const RunResult got = RunInProcess(args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.report, "");
+    EXPECT_NE(got.console.find(" needs a file name\r\n"), std::string::npos) << got.console;
   }
   if (Have("zip")) {
     Sh(dir.path(), "zip -q two.zip NODELIST.362 NODELIST.355");

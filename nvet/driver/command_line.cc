@@ -33,6 +33,13 @@ const LongOption kLongOptions[] = {
     {"version", Takes::kNothing, [](CommandLine& c, const std::string&) { c.version = true; }},
     {"apply", Takes::kFileName, [](CommandLine& c, const std::string& v) { c.options.apply = v; }},
     {"write", Takes::kFileName, [](CommandLine& c, const std::string& v) { c.options.write = v; }},
+    {"json", Takes::kOptionalValue,
+     [](CommandLine& c, const std::string& value) {
+       c.options.json = true;
+       c.options.json_file = value == "-" ? std::string() : value;
+     }},
+    {"line-numbers", Takes::kNothing, [](CommandLine& c, const std::string&) { c.options.line_numbers = true; }},
+    {"strict", Takes::kNothing, [](CommandLine& c, const std::string&) { c.options.strict = true; }},
 };
 
 std::string Lower(std::string_view s) {
@@ -105,6 +112,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
       std::string value;
       if (eq != std::string::npos) {
         value = p.substr(eq + 1);
+        if (opt->takes == Takes::kOptionalValue && value.empty()) {
+          // "--json=" names no file: that is no way to ask for standard output.
+          c.error = " error - switch '" + shown + "=' names no file";
+          continue;
+        }
         if (opt->takes == Takes::kNothing) {
           warnings.emplace_back(i, " warning - switch '" + shown + "' takes no value, '" + p + "' ignored");
           continue;
@@ -115,7 +127,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
         }
       }
       if (opt->takes == Takes::kFileName && value.empty()) {
-        if (c.failure.empty()) c.failure = "option '" + shown + "' needs a file name";
+        if (c.error.empty()) c.error = " error - switch '" + shown + "' needs a file name";
         continue;
       }
       if (opt->takes == Takes::kValue && value.empty()) {

@@ -24,12 +24,12 @@ struct CommandLine {
   // values included) or --help. It comes before everything else.
   bool usage = false;
   bool version = false;  // --version
+  // A failure stop asked for by the command line (the message, without line
+  // end); empty when none. The usage text and the version come first.
+  std::string error;
   // Console lines (without line end) about what was ignored, in the order of
   // the parameters they are about.
   std::vector<std::string> warnings;
-  // A failure stop (exit 1) the command line asks for, e.g. "option
-  // '--write' needs a file name"; empty when none.
-  std::string failure;
 };
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args);

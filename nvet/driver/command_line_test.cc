@@ -111,10 +111,10 @@ TEST(ReadCommandLineTest, ApplyAndWriteTakeAFileName) {
       {"separate values", {"--apply", "d.069", "--write", "n.069", "n.062"}, "n.062", "d.069", "n.069", ""},
       {"joined values", {"n.062", "--apply=d.069", "--write=out/n.069"}, "n.062", "d.069", "out/n.069", ""},
       {"'-' is a value", {"--apply", "-", "n.062"}, "n.062", "-", "", ""},
-      {"--write at the end", {"n.062", "--write"}, "n.062", "", "", "option '--write' needs a file name"},
-      {"--write before a switch", {"--write", "-k", "n.062"}, "n.062", "", "", "option '--write' needs a file name"},
-      {"--apply= empty", {"--apply=", "n.062"}, "n.062", "", "", "option '--apply' needs a file name"},
-      {"the first failure is told", {"--apply", "--write"}, "", "", "", "option '--apply' needs a file name"},
+      {"--write at the end", {"n.062", "--write"}, "n.062", "", "", " error - switch '--write' needs a file name"},
+      {"--write before a switch", {"--write", "-k", "n.062"}, "n.062", "", "", " error - switch '--write' needs a file name"},
+      {"--apply= empty", {"--apply=", "n.062"}, "n.062", "", "", " error - switch '--apply' needs a file name"},
+      {"the first failure is told", {"--apply", "--write"}, "", "", "", " error - switch '--apply' needs a file name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +122,7 @@ TEST(ReadCommandLineTest, ApplyAndWriteTakeAFileName) {
     EXPECT_EQ(got.options.NDLNAME, c.nodelist);
     EXPECT_EQ(got.options.apply, c.apply);
     EXPECT_EQ(got.options.write, c.write);
-    EXPECT_EQ(got.failure, c.failure);
+    EXPECT_EQ(got.error, c.failure);
     EXPECT_TRUE(got.warnings.empty());
   }
 }

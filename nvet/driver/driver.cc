@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <new>
 
 #include <memory>
@@ -25,6 +26,7 @@
 #include "nvet/io/list_copy.h"
 #include "nvet/io/nodediff.h"
 #include "nvet/report/closing.h"
+#include "nvet/report/json_lines.h"
 #include "nvet/report/text_report.h"
 #include "pcstring/pcstring.h"
 
@@ -47,8 +49,6 @@ void HELP(TextOut& o) {
   o.Line(" usage - nvet [-switch] [-switch] path/nodelist [> capture file]");
   o.EndLine();
   o.Line(" Switch '-a' will enable 'ASCII range checking'. Default is OFF.");
-  o.Line(" Switch '--apply path/nodediff' will apply the nodediff to the nodelist");
-  o.Line(indent + "(last week's) and check the list it makes.");
   o.Line(" Switch '-c path/config' will look for an alternate Config file.");
   o.Line(indent + "Default is the first found of ./nvet.cfg,");
   o.Line(indent + "$XDG_CONFIG_HOME/nvet/nvet.cfg (without it");
@@ -58,7 +58,15 @@ void HELP(TextOut& o) {
   o.Line(" Switch '-k' will enable Keep count report. Default is OFF.");
   o.Line(" Switch '-p' will enable 'phone format' checking. Default is OFF.");
   o.Line(" Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.");
+  o.Line(" Switch '--apply path/nodediff' will apply the nodediff to the nodelist");
+  o.Line(indent + "(last week's) and check the list it makes.");
   o.Line(" Switch '--help' (or '?') will show this text.");
+  o.Line(" Switch '--json[=FILE]' will write JSON Lines (one finding a line) to");
+  o.Line(indent + "FILE; without FILE (or with '-') on standard");
+  o.Line(indent + "output in place of the report.");
+  o.Line(" Switch '--line-numbers' will begin each Flag Report line with the");
+  o.Line(indent + "number of the nodelist line it is about.");
+  o.Line(" Switch '--strict' will end with status 2 when errors were found.");
   o.Line(" Switch '--version' will show the version.");
   o.Line(" Switch '--write path/list' will keep a copy of the checked list.");
   o.EndLine();
@@ -70,13 +78,35 @@ void HELP(TextOut& o) {
   o.Line(" See sample " + installed + " for config explanation.");
 }
 
+// A file the run writes, closed when it is dropped.
+struct OutputFile {
+  explicit OutputFile(int fd, std::string what) : sink(fd), channel(sink, std::size_t{1} << 18, std::move(what)) {}
+  ~OutputFile() { ::close(sink.fd()); }
+  FdSink sink;
+  ReportChannel channel;
+};
+
 // The channels and sinks of a run.
 struct Output {
   ReportChannel& report;
   ConsoleChannel& console;
   std::unique_ptr<TextReport> text;  // null when JSON takes its place
+  std::unique_ptr<OutputFile> json_file;
+  std::unique_ptr<JsonLines> json;
   std::vector<FindingSink*> sinks;
+  bool json_on_standard_output = false;  // known once the command line has been read
 };
+
+// Opens the JSON Lines file of --json=FILE (made anew).
+std::unique_ptr<OutputFile> OpenJsonFile(const std::string& name, ConsoleChannel& console) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    console.Line(" error - cannot write JSON Lines to '" + name + "': " + std::strerror(errno));
+    console.Flush();
+    CLEANHALT(1);
+  }
+  return std::make_unique<OutputFile>(fd, "JSON Lines to '" + name + "'");
+}
 
 void Setting(Output& out, std::string_view label, bool on) {
   out.console.Put(label);
@@ -85,19 +115,15 @@ void Setting(Output& out, std::string_view label, bool on) {
   if (out.text) out.text->Setting(label, on);
 }
 
-// A failure stop: " nvet v2.7 error - " and `words`, on the report and on
-// the console.
+// A failure stop: " nvet v2.7 error - " and `words`, on the console and on
+// the report (unless JSON takes the report's place on standard output).
 [[noreturn]] void FailureStop(Output& out, std::string_view words) {
   const std::string line = std::string(" nvet v") + std::string(VERSION) + " error - " + std::string(words);
   out.console.Line(line);
   out.console.Flush();
-  out.report.Line(line);
+  // Standard output holds nothing but JSON when JSON goes there.
+  if (!out.json_on_standard_output) out.report.Line(line);
   CLEANHALT(1);
-}
-
-// The nodelist error line, on the report and on the console.
-[[noreturn]] void NodelistError(const Options& o, Output& out, std::string_view what) {
-  FailureStop(out, "nodelist '" + o.NDLNAME + "' " + std::string(what));
 }
 
 // The files of a run besides the nodelist's reader: the nodelist and the
@@ -250,8 +276,10 @@ std::vector<CountRow> Rows(const std::vector<std::string>& names, const std::vec
   return rows;
 }
 
-void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args,
-         ListFiles& files) {
+// The run from the command line to the elapsed time; answers the exit status
+// of a run that was not stopped.
+int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args,
+        ListFiles& files) {
   timer::Clock& clock = io.clock;
   const CommandLine cl = ReadCommandLine(args);
   if (cl.usage) {
@@ -263,11 +291,13 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
     out.report.Line(VERSION);
     CLEANHALT(0);
   }
-  if (!cl.failure.empty()) {
-    for (const std::string& w : cl.warnings) out.console.Line(w);
-    FailureStop(out, cl.failure);
+  if (!cl.error.empty()) {
+    out.console.Line(cl.error);
+    out.console.Flush();
+    CLEANHALT(1);
   }
   Options o = cl.options;
+  out.json_on_standard_output = o.JsonOnStandardOutput();
   if (o.CFGNAME.empty()) o.CFGNAME = "nvet.cfg";
   // The table mode is chosen here and nowhere else.
   o.mode = io.straightforward ? TableMode::kPlainScan : TableMode::kIndexed;
@@ -288,8 +318,19 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
   totals.LONGEST.reserve(256);
   Checker checker(o, index, memory, hierarchy, totals, entry);
 
-  out.text = std::make_unique<TextReport>(out.report, o.line_numbers);
-  out.sinks.push_back(out.text.get());
+  if (!o.JsonOnStandardOutput()) {
+    out.text = std::make_unique<TextReport>(out.report, o.line_numbers);
+    out.sinks.push_back(out.text.get());
+  }
+  if (o.json) {
+    TextOut* target = &out.report;
+    if (!o.json_file.empty()) {
+      out.json_file = OpenJsonFile(o.json_file, out.console);
+      target = &out.json_file->channel;
+    }
+    out.json = std::make_unique<JsonLines>(*target);
+    out.sinks.push_back(out.json.get());
+  }
 
   const RunHeader header{o, clock.Now()};
   for (FindingSink* s : out.sinks) s->Begin(header);
@@ -306,7 +347,7 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
     const std::string_view line = nodelist->ReadLine();
     out.console.Put(progress.Next());
     out.console.FlushPaced();
-    checker.CheckLine(line);
+    checker.CheckLine(line, nodelist->Marks());
     const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
@@ -342,6 +383,9 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
   out.console.Line(elapsed);
   out.console.Flush();
   for (FindingSink* s : out.sinks) s->Elapsed(elapsed);
+  if (out.json_file) out.json_file->channel.Flush();
+  // --strict: a run that reported an error-level finding ends with 2.
+  return o.strict && totals.Errors() > 0 ? 2 : 0;
 }
 
 }  // namespace
@@ -356,7 +400,7 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    Output out{report, console, nullptr, {}};
+    Output out{report, console, nullptr, nullptr, nullptr, {}};
     timer::Stopwatch watch;
     watch.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
@@ -364,7 +408,7 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
     ListFiles files;
     try {
       try {
-        Run(io, out, watch, args, files);
+        status = Run(io, out, watch, args, files);
       } catch (const InputError& e) {
         // An archive found damaged while it is read, a rebuilt list gone
         // wrong, a full disk under the copy: the run stops where it is.
