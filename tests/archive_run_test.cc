@@ -106,7 +106,7 @@ TEST(ArchiveRunTest, FailureStops) {
     const RunResult got = RunInProcess(args);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.report, "");
-    EXPECT_NE(got.console.find(" needs a file name\r\n"), std::string::npos) << got.console;
+    EXPECT_NE(got.console.find(" names no file\r\n"), std::string::npos) << got.console;
   }
   if (Have("zip")) {
     Sh(dir.path(), "zip -q two.zip NODELIST.362 NODELIST.355");

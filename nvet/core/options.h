@@ -40,6 +40,8 @@ struct Options {
   std::string checked_name;
   const std::string& ShownName() const { return shown_name.empty() ? NDLNAME : shown_name; }
   const std::string& CheckedName() const { return checked_name.empty() ? NDLNAME : checked_name; }
+  // --html=FILE: the run as an HTML page in html_file; empty without it.
+  std::string html_file;
   bool strict = false;        // --strict
 
   // How the run's tables are built (plain scans only for checking that both

@@ -15,7 +15,7 @@ enum class Takes {
   kNothing,        // --name
   kValue,          // --name=value or --name value
   kOptionalValue,  // --name or --name=value
-  kFileName,       // like kValue; without one the run stops
+  kFileName,       // --name=FILE or --name FILE; without a name a failure stop
 };
 
 // One long option: its name without "--", what it takes and what it does.
@@ -30,6 +30,7 @@ struct LongOption {
 // of the run, its member in Options).
 const LongOption kLongOptions[] = {
     {"help", Takes::kNothing, [](CommandLine& c, const std::string&) { c.usage = true; }},
+    {"html", Takes::kFileName, [](CommandLine& c, const std::string& file) { c.options.html_file = file; }},
     {"version", Takes::kNothing, [](CommandLine& c, const std::string&) { c.version = true; }},
     {"apply", Takes::kFileName, [](CommandLine& c, const std::string& v) { c.options.apply = v; }},
     {"write", Takes::kFileName, [](CommandLine& c, const std::string& v) { c.options.write = v; }},
@@ -127,7 +128,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
         }
       }
       if (opt->takes == Takes::kFileName && value.empty()) {
-        if (c.error.empty()) c.error = " error - switch '" + shown + "' needs a file name";
+        c.error = " error - switch '" + shown + (eq != std::string::npos ? "=" : "") + "' names no file";
         continue;
       }
       if (opt->takes == Takes::kValue && value.empty()) {

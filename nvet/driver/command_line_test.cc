@@ -93,6 +93,35 @@ TEST(ReadCommandLineTest, UsageComesFirstThenVersion) {
   }
 }
 
+TEST(ReadCommandLineTest, HtmlTakesAFileName) {
+  const std::string no_name = " error - switch '--html' names no file";
+  const std::string empty_name = " error - switch '--html=' names no file";
+  const struct {
+    std::vector<std::string> args;
+    const char* file;
+    const char* nodelist;
+    std::string failure;
+  } cases[] = {
+      {{"--html=report.html", "n.1"}, "report.html", "n.1", ""},
+      {{"--html", "report.html", "n.1"}, "report.html", "n.1", ""},
+      {{"n.1", "--HTML=dir/r.html"}, "dir/r.html", "n.1", ""},
+      {{"--html=a.html", "--html=b.html", "n.1"}, "b.html", "n.1", ""},
+      {{"--html=", "n.1"}, "", "n.1", empty_name},
+      {{"n.1", "--html"}, "", "n.1", no_name},
+      {{"--html", "-k", "n.1"}, "", "n.1", no_name},
+      {{"--html=", "--html=b.html", "n.1"}, "b.html", "n.1", empty_name},
+      {{"-k", "n.1"}, "", "n.1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine got = ReadCommandLine(c.args);
+    EXPECT_EQ(got.options.html_file, c.file);
+    EXPECT_EQ(got.options.NDLNAME, c.nodelist);
+    EXPECT_EQ(got.error, c.failure);
+    EXPECT_TRUE(got.warnings.empty());
+  }
+}
+
 }  // namespace
 }  // namespace nvet
 
@@ -111,10 +140,10 @@ TEST(ReadCommandLineTest, ApplyAndWriteTakeAFileName) {
       {"separate values", {"--apply", "d.069", "--write", "n.069", "n.062"}, "n.062", "d.069", "n.069", ""},
       {"joined values", {"n.062", "--apply=d.069", "--write=out/n.069"}, "n.062", "d.069", "out/n.069", ""},
       {"'-' is a value", {"--apply", "-", "n.062"}, "n.062", "-", "", ""},
-      {"--write at the end", {"n.062", "--write"}, "n.062", "", "", " error - switch '--write' needs a file name"},
-      {"--write before a switch", {"--write", "-k", "n.062"}, "n.062", "", "", " error - switch '--write' needs a file name"},
-      {"--apply= empty", {"--apply=", "n.062"}, "n.062", "", "", " error - switch '--apply' needs a file name"},
-      {"the first failure is told", {"--apply", "--write"}, "", "", "", " error - switch '--apply' needs a file name"},
+      {"--write at the end", {"n.062", "--write"}, "n.062", "", "", " error - switch '--write' names no file"},
+      {"--write before a switch", {"--write", "-k", "n.062"}, "n.062", "", "", " error - switch '--write' names no file"},
+      {"--apply= empty", {"--apply=", "n.062"}, "n.062", "", "", " error - switch '--apply=' names no file"},
+      {"both without a name", {"--apply", "--write"}, "", "", "", " error - switch '--write' names no file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,6 +41,7 @@ std::vector<std::string> Usage() {
       " Switch '--apply path/nodediff' will apply the nodediff to the nodelist",
       "                              (last week's) and check the list it makes.",
       " Switch '--help' (or '?') will show this text.",
+      " Switch '--html=FILE' will also write the run as an HTML page to FILE.",
     " Switch '--json[=FILE]' will write JSON Lines (one finding a line) to",
     "                              FILE; without FILE (or with '-') on standard",
     "                              output in place of the report.",
