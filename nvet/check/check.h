@@ -10,6 +10,7 @@
 #include "nvet/config/config_index.h"
 #include "nvet/core/options.h"
 #include "nvet/core/totals.h"
+#include "nvet/io/scan.h"
 
 namespace nvet {
 
@@ -21,8 +22,10 @@ struct CheckContext {
 };
 
 // Reads the fields of `line` into the entry and checks them: kind, counts,
-// hierarchy, phone, speed, flags, non-dupe hosts.
-void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line);
+// hierarchy, phone, speed, flags, non-dupe hosts. `marks` are the line's
+// (its commas and its last character out of range are taken from them).
+void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
+               const LineMarks& marks);
 
 // The entry's address, worked out on first use: the hierarchy must not change
 // between two uses within one entry.

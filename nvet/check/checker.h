@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nvet/check/check.h"
+#include "nvet/io/scan.h"
 
 namespace nvet {
 
@@ -20,6 +21,9 @@ class Checker {
   // it. Its findings are in findings(), valid until the next call; the line
   // must stay as it is until then.
   void CheckLine(std::string_view line);
+  // The same, with the marks of the line the reader found in its pass over
+  // the buffer (LineReader::Marks), so that the line is not scanned again.
+  void CheckLine(std::string_view line, const LineMarks& marks);
   std::span<const Finding> findings() const { return entry_.findings.all(); }
 
   // The non-dupe hosts once the nodelist has been read.

@@ -30,7 +30,7 @@ FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   info.valid_at = static_cast<std::uint32_t>(flag_lists_.size());
   index_.AppendMatches(flag, !all_matches_, flag_lists_, scratch_);
   info.valid_len = static_cast<std::uint32_t>(flag_lists_.size()) - info.valid_at;
-  info.excl_first = index_.OpensExclusive(flag);
+  info.excl_pairs = index_.CountExclusive(flag);
   return info;
 }
 

@@ -23,11 +23,11 @@ class FlagMemory {
  public:
   // What matching a flag text gives: the VALID entries whose counts it raises
   // (in order, an entry twice when both its '?' and '*' rules match; without
-  // KEEPCOUNT only the first, as nothing is counted) and whether it is the
-  // first flag of an EXCL pair. The list is valid until the next BeginEntry.
+  // KEEPCOUNT only the first, as nothing is counted) and how many EXCL pairs
+  // it is the first flag of. The list is valid until the next BeginEntry.
   struct FlagInfo {
     std::uint32_t valid_at = 0, valid_len = 0;
-    bool excl_first = false;
+    std::uint32_t excl_pairs = 0;
   };
 
   // A whole flag field (as read, before upper-casing) whose analysis found

@@ -184,19 +184,45 @@ void ListMultipleX(Entry& e, const Hierarchy& h) {
 
 // Each flag that is the first of EXCL pairs: every pair whose second flag
 // stands in the entry counts once per copy of that flag, the pairs in table
-// order. The pairs are found by their two flags, so a flag that opens very
-// many pairs costs only the entry's flags.
+// order. A flag that opens a few pairs has them compared with the entry's
+// flags; one that opens more finds them by their two flags, so very many
+// pairs cost no more than the entry's flags.
 void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
+  constexpr std::uint32_t kFewPairs = 8;
   const auto& flags = e.FLAGS;
-  // Per flag: true when it is the first copy of its text in the entry.
+  // Per flag: true when it is the first copy of its text in the entry;
+  // worked out when the first flag with many pairs comes.
   bool first_copy[LineReader::kMaxLine];
-  for (std::size_t k = 0; k < flags.size(); ++k) {
-    first_copy[k] = true;
-    for (std::size_t m = 0; m < k && first_copy[k]; ++m) first_copy[k] = !(first_copy[m] && SameFlag(flags[m], flags[k]));
-  }
+  bool copies_known = false;
+  const auto know_copies = [&] {
+    if (copies_known) return;
+    copies_known = true;
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+      first_copy[k] = true;
+      for (std::size_t m = 0; m < k && first_copy[k]; ++m) first_copy[k] = !(first_copy[m] && SameFlag(flags[m], flags[k]));
+    }
+  };
   std::vector<std::uint32_t>& pairs = e.PAIRS;
+  const auto broken = [&](std::size_t i, std::size_t m, std::size_t j) {
+    e.ISEXCL = true;
+    e.FEXCL.push_back(Entry::Broken{i, m, j});
+    if (c.options.KEEPCOUNT) ++t.EXCLCOUNT[j];
+  };
   for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (!e.FLAGINFO[i].excl_first) continue;
+    const std::uint32_t opened = e.FLAGINFO[i].excl_pairs;
+    if (opened == 0) continue;
+    if (opened <= kFewPairs) {
+      // A few pairs: each compared with the entry's flags.
+      pairs.clear();
+      c.index.AppendExclusivePairs(flags[i], pairs);
+      for (const std::uint32_t j : pairs) {
+        for (std::size_t m = 0; m < flags.size(); ++m) {
+          if (SameFlag(flags[m], c.config().EXCL[j].second)) broken(i, m, j);
+        }
+      }
+      continue;
+    }
+    know_copies();
     // (pair << 8 | flag): sorted, the pairs in table order.
     std::vector<std::uint64_t>& hits = e.HITS;
     hits.clear();
@@ -211,10 +237,7 @@ void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
       const auto j = static_cast<std::size_t>(hit >> 8);
       const auto k = static_cast<std::size_t>(hit & 0xFF);
       for (std::size_t m = k; m < flags.size(); ++m) {
-        if (!SameFlag(flags[m], flags[k])) continue;
-        e.ISEXCL = true;
-        e.FEXCL.push_back(Entry::Broken{i, m, j});
-        if (c.options.KEEPCOUNT) ++t.EXCLCOUNT[j];
+        if (SameFlag(flags[m], flags[k])) broken(i, m, j);
       }
     }
   }
@@ -229,6 +252,14 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   e.FLAGSTR.assign(e.FLAGFIELD);
   const bool blank = SplitFlagField(e, c.options.CASESENSITIVE);
   if (e.ISTRAIL) e.FLAGS.pop_back();  // the empty one behind the final comma
+  if (e.FLAGS.size() > MAXFLAGS) {
+    // The entry's first line says so; the field is taken as if it ended
+    // behind its first MAXFLAGS elements.
+    e.TOOMANY = true;
+    e.ELEMENTS = std::to_string(e.FLAGS.size());
+    AddFinding(e, h, Kind::kTooManyFlags).number = e.ELEMENTS;
+    e.FLAGS.resize(MAXFLAGS);
+  }
 
   const std::size_t before = e.FLAGS.size();
   std::erase_if(e.FLAGS, [](std::string_view f) { return f.empty(); });
@@ -244,7 +275,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   }
   if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h);
   if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, t);
-  const bool plain = e.ISFLAG && !e.ISTRAIL && !e.ISEMPTY && !e.ISEMBEDDED && !e.ISU && !e.NAKEDU &&
+  const bool plain = e.ISFLAG && !e.TOOMANY && !e.ISTRAIL && !e.ISEMPTY && !e.ISEMBEDDED && !e.ISU && !e.NAKEDU &&
                      !e.ISDUPE && !e.DOUBLEX && !e.ISEXCL && time_flags == 0;
   if (plain) m.KeepPlainField(e.FLAGFIELD, e.FLAGSTR, e.FLAGS, e.FLAGINFO);
 }

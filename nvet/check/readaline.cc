@@ -6,7 +6,6 @@
 #include "nvet/check/check.h"
 #include "nvet/check/checker.h"
 #include "pcstring/pcstring.h"
-#include "pcstring/words.h"
 
 namespace nvet {
 namespace {
@@ -32,47 +31,6 @@ bool PhoneLooksRight(std::string_view p) {
   if (p.empty() || p[0] == '-') return false;
   const std::size_t first = p.find('-');
   return first != std::string_view::npos && p.find('-', first + 1) != std::string_view::npos;
-}
-
-bool OutOfRange(char c) { return static_cast<unsigned char>(c - 0x20) > 0x5E; }
-
-// One pass over the line, eight bytes at a time: the positions of its first
-// seven commas (answers how many there are) and, when `range` is set, whether
-// any character is out of range (below the blank or above '~').
-std::size_t ScanLine(std::string_view line, std::size_t (&pos)[7], bool range, bool& out_of_range) {
-  using namespace pcstring;
-  std::size_t found = 0;
-  std::uint64_t odd = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
-    const std::uint64_t w = LoadWord(line.data() + i);
-    if (range) odd |= OutOfRangeBytes(w);
-    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0 && found < 7; hits &= hits - 1) {
-      pos[found++] = i + FirstMarked(hits);
-    }
-    if (found == 7 && (!range || odd != 0)) {
-      out_of_range = odd != 0;
-      return found;  // nothing more to learn from the rest of the line
-    }
-  }
-  bool any = odd != 0;
-  for (; i < line.size(); ++i) {
-    if (line[i] == FS && found < 7) pos[found++] = i;
-    if (range && OutOfRange(line[i])) any = true;
-  }
-  out_of_range = any;
-  return found;
-}
-
-// The last out-of-range character of the line is the one shown.
-void NoteRange(Entry& e, std::string_view line) {
-  for (std::size_t k = line.size(); k-- > 0;) {
-    if (OutOfRange(line[k])) {
-      e.ISOOR = true;
-      e.OORCHAR = line.substr(k, 1);
-      return;
-    }
-  }
 }
 
 void NoteDuplicate(Count equal, bool& indicator) {
@@ -169,6 +127,7 @@ void Entry::Reset() {
   ISEXCL = ISBAD = false;
   BADSPEED = true;
   NEEDDUPE = false;
+  TOOMANY = false;
   ADRSET = false;
   LEAD = NAME = LOC = PHONE = SPEED = FLAGFIELD = NUMBER = OORCHAR = std::string_view();
   FLAGS.clear();
@@ -198,7 +157,8 @@ void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   if (c.options.KEEPCOUNT) ++t.SPEEDCOUNT[first - 1];
 }
 
-void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line) {
+void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
+               const LineMarks& marks) {
   e.ASTR = line;
   e.LINE = ++t.LINECOUNT;
 
@@ -225,10 +185,14 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
 
   // Fields 1 to 6 lie in front of the sixth comma, the speed behind it, the
   // flags behind the seventh.
-  std::size_t comma[7];
-  bool out_of_range = false;
-  const std::size_t commas = ScanLine(line, comma, c.options.CHECKASCII, out_of_range);
-  if (out_of_range) NoteRange(e, line);
+  // The reader's pass found the commas and the characters out of range
+  // (below the blank or above '~'); the last of those is the one shown.
+  const std::uint8_t* comma = marks.comma;
+  const std::size_t commas = marks.commas;
+  if (c.options.CHECKASCII && marks.HasOdd()) {
+    e.ISOOR = true;
+    e.OORCHAR = line.substr(marks.last_odd, 1);
+  }
   const std::size_t sixth = commas == 0 ? 0 : comma[std::min<std::size_t>(commas, 6) - 1] + 1;
   const std::string_view info = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
   if (commas == 7) {
@@ -305,8 +269,14 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
 }
 
 void Checker::CheckLine(std::string_view line) {
+  LineMarks marks;
+  MarkLine(line, marks);
+  CheckLine(line, marks);
+}
+
+void Checker::CheckLine(std::string_view line, const LineMarks& marks) {
   entry_.Reset();
-  READALINE(context_, entry_, hierarchy_, memory_, totals_, line);
+  READALINE(context_, entry_, hierarchy_, memory_, totals_, line, marks);
   LISTFINDINGS(context_, entry_, hierarchy_, memory_, totals_);
 }
 

@@ -55,7 +55,7 @@ ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& k
       query_rules_(key),
       valid_upper_(key),
       suggest_first_(key),
-      excl_first_(key),
+      excl_by_first_(key),
       speed_first_(key) {
   if (plain_) return;
   for (std::size_t i = 0; i < t.VALID.size(); ++i) {
@@ -110,13 +110,15 @@ ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& k
     if (first == 0) first = i + 1;
   }
   // Every index of each pair of values, in table order: the indices sorted
-  // by the pair's key (stable), one span per run of equal keys.
-  std::vector<std::pair<std::string, std::uint32_t>> pairs;
+  // by the pair's key (stable), one span per run of equal keys; the same by
+  // the first value alone.
+  std::vector<std::pair<std::string, std::uint32_t>> pairs, firsts;
   for (std::size_t i = 0; i < t.EXCL.size(); ++i) {
     const Pair& p = t.EXCL[i];
-    excl_first_.FindOrInsert(p.first) = true;
+    firsts.emplace_back(p.first, static_cast<std::uint32_t>(i));
     pairs.emplace_back(p.first + p.second + static_cast<char>(p.first.size()), static_cast<std::uint32_t>(i));
   }
+  for (const auto& [k, span] : Spans<Span>(firsts, excl_by_first_list_)) excl_by_first_.FindOrInsert(k) = span;
   for (const auto& [k, span] : Spans<Span>(pairs, excl_list_)) excl_pairs_.Insert(k, key.Text(k), span);
   for (std::size_t i = 0; i < t.SPEEDS.size(); ++i) {
     std::size_t& first = speed_first_.FindOrInsert(t.SPEEDS[i]);
@@ -202,14 +204,26 @@ void ConfigIndex::AppendMatches(std::string_view flag, bool first_only, std::vec
   if (stop != kNone) out.push_back(static_cast<std::uint32_t>(stop));
 }
 
-bool ConfigIndex::OpensExclusive(std::string_view flag) const {
+std::uint32_t ConfigIndex::CountExclusive(std::string_view flag) const {
   if (plain_) {
-    for (const Pair& p : t_.EXCL) {
-      if (p.first == flag) return true;
-    }
-    return false;
+    std::uint32_t n = 0;
+    for (const Pair& p : t_.EXCL) n += p.first == flag ? 1 : 0;
+    return n;
   }
-  return excl_first_.Find(flag) != nullptr;
+  const Span* span = excl_by_first_.Find(flag);
+  return span == nullptr ? 0 : span->count;
+}
+
+void ConfigIndex::AppendExclusivePairs(std::string_view first, std::vector<std::uint32_t>& out) const {
+  if (plain_) {
+    for (std::size_t j = 0; j < t_.EXCL.size(); ++j) {
+      if (t_.EXCL[j].first == first) out.push_back(static_cast<std::uint32_t>(j));
+    }
+    return;
+  }
+  const Span* span = excl_by_first_.Find(first);
+  if (span == nullptr) return;
+  out.insert(out.end(), excl_by_first_list_.begin() + span->at, excl_by_first_list_.begin() + span->at + span->count);
 }
 
 void ConfigIndex::AppendExclusivePairs(std::string_view first, std::string_view second,

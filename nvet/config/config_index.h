@@ -41,8 +41,12 @@ class ConfigIndex {
   void AppendMatches(std::string_view flag, bool first_only, std::vector<std::uint32_t>& out,
                      std::vector<std::uint64_t>& scratch) const;
 
-  // Whether `flag` is the first flag of an EXCL pair.
-  bool OpensExclusive(std::string_view flag) const;
+  // How many EXCL pairs have `flag` as their first flag.
+  std::uint32_t CountExclusive(std::string_view flag) const;
+
+  // Appends the indices of the EXCL pairs whose first flag is `first`, in
+  // table order.
+  void AppendExclusivePairs(std::string_view first, std::vector<std::uint32_t>& out) const;
 
   // Appends the indices of the EXCL pairs of the two flags, in table order.
   void AppendExclusivePairs(std::string_view first, std::string_view second, std::vector<std::uint32_t>& out) const;
@@ -91,10 +95,12 @@ class ConfigIndex {
   std::vector<std::uint32_t> valid_upper_list_;
   // SUGGEST: first index of each first value, plus 1.
   FlatTable<std::size_t> suggest_first_;
-  // EXCL: the first values (any value), and every index of each pair of
-  // values, in table order, as a span of excl_list_. The key of a pair is its
-  // first value, its second value and one byte holding the first's length.
-  FlatTable<bool> excl_first_;
+  // EXCL: every index of each first value, in table order, as a span of
+  // excl_by_first_list_; and every index of each pair of values, in table
+  // order, as a span of excl_list_. The key of a pair is its first value, its
+  // second value and one byte holding the first's length.
+  FlatTable<Span> excl_by_first_;
+  std::vector<std::uint32_t> excl_by_first_list_;
   TextTable<Span> excl_pairs_;
   std::vector<std::uint32_t> excl_list_;
   // SPEEDS: first index of each speed, plus 1.

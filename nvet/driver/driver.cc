@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <new>
 
 #include <memory>
@@ -24,6 +25,7 @@
 #include "nvet/io/files.h"
 #include "nvet/io/linereader.h"
 #include "nvet/report/closing.h"
+#include "nvet/report/json_lines.h"
 #include "nvet/report/text_report.h"
 #include "pcstring/pcstring.h"
 
@@ -56,6 +58,12 @@ void HELP(TextOut& o) {
   o.Line(" Switch '-p' will enable 'phone format' checking. Default is OFF.");
   o.Line(" Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.");
   o.Line(" Switch '--help' (or '?') will show this text.");
+  o.Line(" Switch '--json[=FILE]' will write JSON Lines (one finding a line) to");
+  o.Line(indent + "FILE; without FILE (or with '-') on standard");
+  o.Line(indent + "output in place of the report.");
+  o.Line(" Switch '--line-numbers' will begin each Flag Report line with the");
+  o.Line(indent + "number of the nodelist line it is about.");
+  o.Line(" Switch '--strict' will end with status 2 when errors were found.");
   o.Line(" Switch '--version' will show the version.");
   o.EndLine();
   o.Line(" A nodelist of '-' is read from standard input.");
@@ -64,13 +72,34 @@ void HELP(TextOut& o) {
   o.Line(" See sample " + installed + " for config explanation.");
 }
 
+// A file the run writes, closed when it is dropped.
+struct OutputFile {
+  explicit OutputFile(int fd, std::string what) : sink(fd), channel(sink, std::size_t{1} << 18, std::move(what)) {}
+  ~OutputFile() { ::close(sink.fd()); }
+  FdSink sink;
+  ReportChannel channel;
+};
+
 // The channels and sinks of a run.
 struct Output {
   ReportChannel& report;
   ConsoleChannel& console;
   std::unique_ptr<TextReport> text;  // null when JSON takes its place
+  std::unique_ptr<OutputFile> json_file;
+  std::unique_ptr<JsonLines> json;
   std::vector<FindingSink*> sinks;
 };
+
+// Opens the JSON Lines file of --json=FILE (made anew).
+std::unique_ptr<OutputFile> OpenJsonFile(const std::string& name, ConsoleChannel& console) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    console.Line(" error - cannot write JSON Lines to '" + name + "': " + std::strerror(errno));
+    console.Flush();
+    CLEANHALT(1);
+  }
+  return std::make_unique<OutputFile>(fd, "JSON Lines to '" + name + "'");
+}
 
 void Setting(Output& out, std::string_view label, bool on) {
   out.console.Put(label);
@@ -85,7 +114,8 @@ void Setting(Output& out, std::string_view label, bool on) {
                            "' " + std::string(what);
   out.console.Line(line);
   out.console.Flush();
-  out.report.Line(line);
+  // Standard output holds nothing but JSON when JSON goes there.
+  if (!o.JsonOnStandardOutput()) out.report.Line(line);
   CLEANHALT(1);
 }
 
@@ -180,7 +210,9 @@ std::vector<CountRow> Rows(const std::vector<std::string>& names, const std::vec
   return rows;
 }
 
-void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args) {
+// The run from the command line to the elapsed time; answers the exit status
+// of a run that was not stopped.
+int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args) {
   timer::Clock& clock = io.clock;
   const CommandLine cl = ReadCommandLine(args);
   if (cl.usage) {
@@ -191,6 +223,11 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
     out.report.Put("nvet ");
     out.report.Line(VERSION);
     CLEANHALT(0);
+  }
+  if (!cl.error.empty()) {
+    out.console.Line(cl.error);
+    out.console.Flush();
+    CLEANHALT(1);
   }
   Options o = cl.options;
   // Without -c the first of the configuration places that is there.
@@ -223,8 +260,19 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
   totals.LONGEST.reserve(256);
   Checker checker(o, index, memory, hierarchy, totals, entry);
 
-  out.text = std::make_unique<TextReport>(out.report, o.line_numbers);
-  out.sinks.push_back(out.text.get());
+  if (!o.JsonOnStandardOutput()) {
+    out.text = std::make_unique<TextReport>(out.report, o.line_numbers);
+    out.sinks.push_back(out.text.get());
+  }
+  if (o.json) {
+    TextOut* target = &out.report;
+    if (!o.json_file.empty()) {
+      out.json_file = OpenJsonFile(o.json_file, out.console);
+      target = &out.json_file->channel;
+    }
+    out.json = std::make_unique<JsonLines>(*target);
+    out.sinks.push_back(out.json.get());
+  }
 
   const RunHeader header{o, clock.Now()};
   for (FindingSink* s : out.sinks) s->Begin(header);
@@ -250,7 +298,7 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
       out.console.Put(progress.Next());
       out.console.FlushPaced();
     }
-    checker.CheckLine(line);
+    checker.CheckLine(line, nodelist->Marks());
     const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
@@ -290,6 +338,9 @@ void Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vecto
   out.console.Line(elapsed);
   out.console.Flush();
   for (FindingSink* s : out.sinks) s->Elapsed(elapsed);
+  if (out.json_file) out.json_file->channel.Flush();
+  // --strict: a run that reported an error-level finding ends with 2.
+  return o.strict && totals.Errors() > 0 ? 2 : 0;
 }
 
 }  // namespace
@@ -304,13 +355,13 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    Output out{report, console, nullptr, {}};
+    Output out{report, console, nullptr, nullptr, nullptr, {}};
     timer::Stopwatch watch;
     watch.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
     asmmisc::CURSOROFF(tty, write_console);
     try {
-      Run(io, out, watch, args);
+      status = Run(io, out, watch, args);
     } catch (const Halt& h) {
       status = h.exit_code;
     }

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "nvet/io/scan.h"
+
 namespace nvet {
 
 class LineReader {
@@ -27,7 +29,10 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  void SetLineEnds(LineEnds ends) { ends_ = ends; }
+  void SetLineEnds(LineEnds ends) {
+    lf_ends_lines_ = ends == LineEnds::kAny;
+    indexed_ = false;
+  }
   // Called before every read of the file that may have to wait for data;
   // the progress counter is shown there, so that it is up to date while the
   // input is slow to come.
@@ -45,6 +50,17 @@ class LineReader {
   // The next line, at most 255 bytes; valid until the next call of AtEnd or
   // ReadLine. Throws IoError when reading fails.
   std::string_view ReadLine();
+  // What the one pass over the buffer found in the line last read (its
+  // commas, its bytes out of range and lower-case letters), taken from the
+  // buffer's bits when first asked for; `length` is the size of the line
+  // handed out. Like the line, only until the next call of AtEnd or ReadLine.
+  const LineMarks& Marks() {
+    if (marks_from_ != kMarksTaken) {
+      index_.MarksOf(marks_from_, marks_from_ + marks_.length, marks_);
+      marks_from_ = kMarksTaken;
+    }
+    return marks_;
+  }
   // Once AtEnd is true: reads what follows the first 0x1A to the physical
   // end and answers how many of those bytes are neither 0x1A, CR nor LF (0
   // when the data ended at the physical end).
@@ -77,7 +93,6 @@ class LineReader {
   void Gather(std::size_t want);
   void SkipPendingLf();
   void EndAt(char c);  // steps over the line end `c` found at pos_
-  const char* FindStop(const char* p, const char* e) const;
 
   int fd_;
   std::string what_;
@@ -87,8 +102,14 @@ class LineReader {
   std::size_t end_ = 0;
   bool eof_ = false;
   bool skip_lf_ = false;
+  bool lf_ends_lines_ = false;
+  LineIndex index_;        // of buf_[0, end_) when indexed_
+  bool indexed_ = false;
+  LineIndex line_index_;   // of a line gathered in line_
+  LineMarks marks_;  // its length set by ReadLine
+  static constexpr std::size_t kMarksTaken = ~std::size_t{0};
+  std::size_t marks_from_ = kMarksTaken;  // else the line's place in buf_
   bool any_byte_ = false;
-  LineEnds ends_ = LineEnds::kCarriageReturn;
   std::function<void()> before_read_;
   char line_[kMaxLine];
   bool keep_whole_ = false;
