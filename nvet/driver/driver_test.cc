@@ -39,6 +39,7 @@ std::vector<std::string> Usage() {
       " Switch '-p' will enable 'phone format' checking. Default is OFF.",
       " Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.",
       " Switch '--help' (or '?') will show this text.",
+      " Switch '--html=FILE' will also write the run as an HTML page to FILE.",
     " Switch '--json[=FILE]' will write JSON Lines (one finding a line) to",
     "                              FILE; without FILE (or with '-') on standard",
     "                              output in place of the report.",
