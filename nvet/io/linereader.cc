@@ -14,37 +14,31 @@ constexpr char kEof = 0x1A;
 }
 
 LineReader::LineReader(int fd, std::string what, std::size_t buffer_size)
-    : fd_(fd),
-      what_(std::move(what)),
+    : LineReader(std::make_unique<FdSource>(fd, std::move(what)), buffer_size) {}
+
+LineReader::LineReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
+    : source_(std::move(source)),
       buf_(new char[std::max<std::size_t>(buffer_size, 1 << 16)]),
       cap_(std::max<std::size_t>(buffer_size, 1 << 16)),
       index_(cap_),
       line_index_(kMaxLine) {}
 
-LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+LineReader::~LineReader() = default;
 
 bool LineReader::Fill() {
   if (pos_ < end_) return true;
   pos_ = end_ = 0;
   if (eof_) return false;
   if (before_read_) before_read_();
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf_.get(), cap_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError{" error - cannot read " + what_ + ": " + std::strerror(errno)};
-    }
-    if (n == 0) {
-      eof_ = true;
-      return false;
-    }
-    end_ = static_cast<std::size_t>(n);
-    indexed_ = false;
-    any_byte_ = true;
-    return true;
+  const std::size_t n = source_->Read(buf_.get(), cap_);
+  if (n == 0) {
+    eof_ = true;
+    return false;
   }
+  end_ = n;
+  indexed_ = false;
+  any_byte_ = true;
+  return true;
 }
 
 void LineReader::Gather(std::size_t want) {
@@ -56,16 +50,12 @@ void LineReader::Gather(std::size_t want) {
     pos_ = end_ = 0;
   }
   while (!eof_ && end_ < want) {
-    const ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError{" error - cannot read " + what_ + ": " + std::strerror(errno)};
-    }
+    const std::size_t n = source_->Read(buf_.get() + end_, cap_ - end_);
     if (n == 0) {
       eof_ = true;
       break;
     }
-    end_ += static_cast<std::size_t>(n);
+    end_ += n;
   }
   indexed_ = false;
 }
@@ -109,6 +99,12 @@ std::uint64_t LineReader::BytesAfterEnd() {
     pos_ = end_;
   } while (Fill());
   return count;
+}
+
+void LineReader::ReadToEnd() {
+  pos_ = end_ = 0;
+  skip_lf_ = false;
+  while (!eof_) eof_ = source_->Read(buf_.get(), cap_) == 0;
 }
 
 void LineReader::SkipPendingLf() {
