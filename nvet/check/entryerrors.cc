@@ -73,7 +73,8 @@ void WRITEENTRYERRORS(RunState& r) {
       for (const auto& [flag, v] : r.FALSEUFLAGS) {
         shown.clear();
         shown.push_back('U');
-        shown.append(Cut(flag, FWID - 1));  // the row holds 32 characters, its "U" included
+        // The row holds 32 characters, its "U" included; with --fts the whole flag.
+        shown.append(r.FTS ? flag : Cut(flag, FWID - 1));
         ListingLine(r, r.ADR, shown, r.VALID[v], r.SYSOP, SysopForm::kSpaced);
       }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nvet/check/check.h"
+#include "nvet/check/fts_tables.h"
 #include "nvet/check/listing.h"
 #include "pcstring/pcstring.h"
 #include "pcstring/words.h"
@@ -23,6 +24,9 @@ bool SplitFlagField(RunState& r) {
   char* p = r.FLAGSTR.data();
   const std::size_t n = r.FLAGSTR.size();
   const bool upcase = !r.CASESENSITIVE;
+  // A flag holds 32 characters; with --fts all of it (the standards removed
+  // the limit).
+  const std::size_t width = r.FTS ? std::string_view::npos : FWID;
   std::size_t start = 0;
   bool blank = false;
   std::size_t i = 0;
@@ -35,21 +39,21 @@ bool SplitFlagField(RunState& r) {
     blank |= BytesEqual(w, ' ') != 0;
     for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
       const std::size_t c = i + FirstMarked(hits);
-      r.FLAGS.push_back(Cut(std::string_view(p + start, c - start), FWID));
+      r.FLAGS.push_back(Cut(std::string_view(p + start, c - start), width));
       start = c + 1;
     }
   }
   for (; i < n; ++i) {
     const char c = p[i];
     if (c == FS) {
-      r.FLAGS.push_back(Cut(std::string_view(p + start, i - start), FWID));
+      r.FLAGS.push_back(Cut(std::string_view(p + start, i - start), width));
       start = i + 1;
     } else {
       blank |= c == ' ';
       if (upcase) p[i] = UpcaseByte(c);
     }
   }
-  r.FLAGS.push_back(Cut(std::string_view(p + start, n - start), FWID));
+  r.FLAGS.push_back(Cut(std::string_view(p + start, n - start), width));
   return blank;
 }
 
@@ -86,7 +90,8 @@ void SeparateUserFlags(RunState& r) {
 
   std::size_t length = r.UFLAGS.size() - 1;  // the commas between them
   for (const std::string_view f : r.UFLAGS) length += f.size();
-  if (length > MAXULENGTH) r.LONGU = true;
+  // With --fts the limit is per user flag (a finding of the standards' rules).
+  if (length > MAXULENGTH && !r.FTS) r.LONGU = true;
 
   if (r.UFLAGS.front() == "U") {
     r.UFLAGS.erase(r.UFLAGS.begin());
@@ -108,7 +113,7 @@ void SeparateUserFlags(RunState& r) {
     if (BeginsWith(f, 'U')) f.remove_prefix(1);
   }
   // A user flag that is a known flag, compared without regard to case.
-  char upper_bytes[FWID];  // a flag holds at most 32 characters
+  char upper_bytes[kMaxString];  // a flag holds at most a line's 255 characters
   for (const std::string_view f : r.UFLAGS) {
     for (std::size_t k = 0; k < f.size(); ++k) upper_bytes[k] = pcstring::UpcaseByte(f[k]);
     const std::string_view upper(upper_bytes, f.size());
@@ -214,12 +219,23 @@ void KeepPlainField(RunState& r, std::uint64_t hash) {
   ix.plain_fields.Insert(r.FLAGFIELD, hash, field);
 }
 
+// A flag of the 'X' rule: any beginning with 'X'; with --fts only the
+// file-request flags XA XB XC XP XR XW XX (X2C, X2S and X75 are modem and
+// ISDN flags).
+bool IsXFlag(const RunState& r, std::string_view f) {
+  if (!r.FTS) return BeginsWith(f, 'X');
+  for (const std::string_view x : fts::kFileRequestFlags) {
+    if (f == x) return true;
+  }
+  return false;
+}
+
 void ListMultipleX(RunState& r) {
   const auto& flags = r.FLAGS;
   for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (!BeginsWith(flags[i], 'X')) continue;
+    if (!IsXFlag(r, flags[i])) continue;
     for (std::size_t j = i + 1; j < flags.size(); ++j) {
-      if (!BeginsWith(flags[j], 'X')) continue;
+      if (!IsXFlag(r, flags[j])) continue;
       r.DOUBLEX = true;
       ++r.MULTIPLEXTOTAL;
       r.SHOWFLAG.assign(flags[i]);
@@ -270,7 +286,7 @@ void CHECKEXCLUSIVE(RunState& r) {
     }
   }
   std::vector<std::uint64_t>& hits = ix.match_rows;  // (pair << 8 | copies)
-  char key[2 * FWID + 1];
+  char key[2 * kMaxString + 1];  // two flags of a line (with --fts they are not cut to 32)
   for (std::size_t i = 0; i < flags.size(); ++i) {
     if (!r.FLAGINFO[i].excl_first) continue;
     const std::string_view first = flags[i];

@@ -32,11 +32,13 @@ void EntryCheck::CheckCoordinatorFlags(std::string_view keyword, FtsList& out) {
 void EntryCheck::Check(std::string_view line, FtsList& out) {
   out.Clear();
   address_.clear();
+  sysop_ = {};
   CheckLineLength(line, out);
   if (!line.empty() && line[0] == ';') return;
   CheckCharacters(line, out);
 
   const EntryFields e = SplitEntry(line);
+  sysop_ = e.sysop;
   if (e.keyword == "Zone") {
     zone_.assign(e.number);
     net_.assign(e.number);

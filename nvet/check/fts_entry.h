@@ -26,6 +26,9 @@ class EntryCheck {
   // the first Zone entry; a Zone, Region or Host entry is its net's node 0.
   // Empty after a comment line.
   std::string_view address() const { return address_; }
+  // The sysop field of the entry last checked, as written (a view of its
+  // line); empty after a comment line.
+  std::string_view sysop() const { return sysop_; }
 
  private:
   // The holder of a coordinator flag in the current zone, region or net.
@@ -40,6 +43,7 @@ class EntryCheck {
   std::string zone_ = "0";
   std::string net_;
   std::string address_;
+  std::string_view sysop_;
   std::array<Holder, std::size(kCoordinatorFlags)> holders_;
 };
 

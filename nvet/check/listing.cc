@@ -44,6 +44,13 @@ void ListingLine(RunState& r, std::string_view adr, std::string_view bad, std::s
   r.OFIL.EndLine();
 }
 
+void WRITEFTSLINES(RunState& r, const FtsList& findings, std::string_view adr, std::string_view sysop) {
+  for (const FtsFinding& f : findings.all()) {
+    ++r.FTSCOUNT[static_cast<std::size_t>(f.kind)];
+    ListingLine(r, adr, FtsMessage(f.kind), f.detail, sysop, SysopForm::kSpaced);
+  }
+}
+
 void ListingLiteral(RunState& r, std::string_view adr, std::string_view literal, std::string_view sysop) {
   BeginLine(r, adr);
   r.OFIL.Put(literal);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "nvet/config/run_state.h"
+#include "nvet/core/fts_list.h"
 
 namespace nvet {
 
@@ -24,6 +25,12 @@ void WRITEHEADER(RunState& r);
 // One listing line; prints the header first when it is still missing.
 void ListingLine(RunState& r, std::string_view adr, std::string_view bad, std::string_view suggest,
                  std::string_view sysop, SysopForm form);
+
+// The findings of the standards' rules (--fts) for one line, after its
+// classic lines: the kind's wording in the 'bad' column, the detail as
+// written in the 'suggest' column, the sysop with blanks for underscores.
+// Counts them by kind.
+void WRITEFTSLINES(RunState& r, const FtsList& findings, std::string_view adr, std::string_view sysop);
 
 // One listing line whose two message columns are one fixed literal.
 void ListingLiteral(RunState& r, std::string_view adr, std::string_view literal, std::string_view sysop);

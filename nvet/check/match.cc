@@ -53,18 +53,22 @@ void CollectMatches(RunState& r, std::string_view flag, bool first_only, std::ve
       rows.push_back(std::uint64_t{v} << 1 | rule);
     }
   };
-  char key[FWID + 1];
-  for (std::uint64_t lengths = ix.query_lengths; lengths != 0; lengths &= lengths - 1) {
-    const auto q = static_cast<std::size_t>(__builtin_ctzll(lengths));
-    if (q >= flag.size()) break;
-    std::memcpy(key, flag.data(), q);
-    key[q] = static_cast<char>(flag.size());
-    take(ix.query_rules.Find(std::string_view(key, q + 1)), 0);
+  char key[256 + 1];
+  for (std::size_t w = 0; w < ix.query_lengths.size() && 64 * w < flag.size(); ++w) {
+    for (std::uint64_t lengths = ix.query_lengths[w]; lengths != 0; lengths &= lengths - 1) {
+      const std::size_t q = 64 * w + static_cast<std::size_t>(__builtin_ctzll(lengths));
+      if (q >= flag.size()) break;
+      std::memcpy(key, flag.data(), q);
+      key[q] = static_cast<char>(flag.size());
+      take(ix.query_rules.Find(std::string_view(key, q + 1)), 0);
+    }
   }
-  for (std::uint64_t lengths = ix.star_lengths; lengths != 0; lengths &= lengths - 1) {
-    const auto s = static_cast<std::size_t>(__builtin_ctzll(lengths));
-    if (s > flag.size()) break;
-    take(ix.star_rules.Find(flag.substr(0, s)), 1);
+  for (std::size_t w = 0; w < ix.star_lengths.size() && 64 * w <= flag.size(); ++w) {
+    for (std::uint64_t lengths = ix.star_lengths[w]; lengths != 0; lengths &= lengths - 1) {
+      const std::size_t s = 64 * w + static_cast<std::size_t>(__builtin_ctzll(lengths));
+      if (s > flag.size()) break;
+      take(ix.star_rules.Find(flag.substr(0, s)), 1);
+    }
   }
   if (first_only) {
     if (first == kNone) first = stop;

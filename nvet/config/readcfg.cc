@@ -15,8 +15,12 @@ namespace {
 
 using pcstring::TRIM;
 
+// A value as a table holds it: cut to 32 characters, except with --fts (the
+// standards removed the limit).
+std::string_view Held(const RunState& r, std::string_view v) { return r.FTS ? v : Cut(v, FWID); }
+
 std::string FlagValue(const RunState& r, std::string_view v) {
-  std::string out(Cut(v, FWID));
+  std::string out(Held(r, v));
   if (!r.CASESENSITIVE) pcstring::UpcaseInPlace(out);
   return out;
 }
@@ -84,7 +88,7 @@ bool TakeConfigLine(RunState& r, std::string_view line) {
   } else if (keyword == "EXCLUSIVE") {
     r.EXCL.push_back(SplitPair(r, value));
   } else if (keyword == "SPEED") {
-    r.SPEEDS.emplace_back(Cut(value, FWID));
+    r.SPEEDS.emplace_back(Held(r, value));
   } else {
     return false;
   }
@@ -115,11 +119,11 @@ void IndexConfig(RunState& r) {
     const std::string& entry = r.VALID[v];
     if (const std::size_t s = entry.find('*'); s != std::string::npos) {
       star.emplace_back(entry.substr(0, s), static_cast<std::uint32_t>(v));
-      ix.star_lengths |= std::uint64_t{1} << s;
+      if (s < 256) ix.star_lengths[s / 64] |= std::uint64_t{1} << (s % 64);
     }
     if (const std::size_t q = entry.find('?'); q != std::string::npos) {
       query.emplace_back(entry.substr(0, q) + static_cast<char>(entry.size()), static_cast<std::uint32_t>(v));
-      ix.query_lengths |= std::uint64_t{1} << q;
+      if (q < 256) ix.query_lengths[q / 64] |= std::uint64_t{1} << (q % 64);
     }
   }
   for (const auto& [key, span] : Spans(star, ix.rule_list)) ix.star_rules.FindOrInsert(key) = span;

@@ -2,6 +2,7 @@
 // run. A run creates one, works on it from start-up to shutdown and drops it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "nvet/core/finding.h"
 #include "nvet/core/flat_table.h"
 #include "nvet/core/keyed_hash.h"
 #include "nvet/core/tables.h"
@@ -51,7 +53,9 @@ struct ConfigIndex {
   // key text has L bytes, so a flag is looked up only at those lengths.
   FlatTable<Span> star_rules, query_rules;
   std::vector<std::uint32_t> rule_list;
-  std::uint64_t star_lengths = 0, query_lengths = 0;
+  // The positions of the first '*' and '?' that occur, one bit per position
+  // 0 to 255 (values are cut to 32 characters, with --fts to a line's 255).
+  std::array<std::uint64_t, 4> star_lengths{}, query_lengths{};
   // VALID entries by their upper-cased text: where their indices (in table
   // order) stand in valid_upper_list, and how many.
   FlatTable<Span> valid_upper;
@@ -137,6 +141,9 @@ struct RunState {
   bool NEEDALLDUPE = false;
   bool KEEPCOUNT = false;
   bool CASESENSITIVE = false;
+  // --fts: the standards' rules as well, and the classic rules they changed
+  // in their changed form.
+  bool FTS = false;
 
   // Configuration tables and their counts.
   std::vector<std::string> VALID;
@@ -163,6 +170,8 @@ struct RunState {
   Count BADZONES = 0, BADREGIONS = 0, BADHOSTS = 0, BADHUBS = 0, BADNODES = 0;
   bool ISERROR = false;
   bool ISHEADER = false;
+  // The findings of the standards' rules by kind (--fts).
+  std::array<Count, kKindCount> FTSCOUNT{};
 
   // The current entry. ASTR and the fields that only the entry itself uses
   // are views of the line just read: valid until the next line is read.

@@ -19,6 +19,9 @@ struct Options {
   bool NEEDALLDUPE = false;    // -h
   bool KEEPCOUNT = false;      // -k
   bool CASESENSITIVE = false;  // -s
+
+  // --fts: the rules of the nodelist standards FTS-5000 and FTS-5001 too.
+  bool FTS = false;
 };
 
 }  // namespace nvet

@@ -30,6 +30,7 @@ struct LongOption {
 const LongOption kLongOptions[] = {
     {"help", Takes::kNothing, [](CommandLine& c, const std::string&) { c.usage = true; }},
     {"version", Takes::kNothing, [](CommandLine& c, const std::string&) { c.version = true; }},
+    {"fts", Takes::kNothing, [](CommandLine& c, const std::string&) { c.options.FTS = true; }},
 };
 
 std::string Lower(std::string_view s) {

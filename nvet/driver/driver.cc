@@ -7,6 +7,7 @@
 
 #include "asmmisc/cursor.h"
 #include "nvet/check/check.h"
+#include "nvet/check/fts_run.h"
 #include "nvet/config/readcfg.h"
 #include "nvet/core/halt.h"
 #include "nvet/driver/command_line.h"
@@ -48,6 +49,8 @@ void HELP(RunState& r) {
   o.Line(" Switch '-k' will enable Keep count report. Default is OFF.");
   o.Line(" Switch '-p' will enable 'phone format' checking. Default is OFF.");
   o.Line(" Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.");
+  o.Line(" Switch '--fts' will also check the rules of the nodelist standards");
+  o.Line(indent + "FTS-5000 and FTS-5001. Default is OFF.");
   o.Line(" Switch '--help' (or '?') will show this text.");
   o.Line(" Switch '--version' will show the version.");
   o.EndLine();
@@ -93,6 +96,7 @@ void StartUp(RunState& r, const std::vector<std::string>& args, int stdin_fd) {
   r.NEEDALLDUPE = o.NEEDALLDUPE;
   r.KEEPCOUNT = o.KEEPCOUNT;
   r.CASESENSITIVE = o.CASESENSITIVE;
+  r.FTS = o.FTS;
 
   OpenedFile nodelist;
   if (r.NDLNAME == "-") {
@@ -124,6 +128,7 @@ void StartUp(RunState& r, const std::vector<std::string>& args, int stdin_fd) {
   r.NDLFIL = std::make_unique<LineReader>(nodelist.fd, "nodelist '" + r.NDLNAME + "'");
   if (r.NDLFIL->LooksLikeUnixLineEnds()) r.NDLFIL->SetLineEnds(LineReader::LineEnds::kAny);
   r.NDLFIL->SetBeforeRead([&r] { r.CON.Flush(); });
+  if (r.FTS) r.NDLFIL->KeepWholeLines();
 
   r.CON.Put(" using config     : ");
   r.CON.Line(r.CFGNAME);
@@ -162,6 +167,7 @@ void StartUp(RunState& r, const std::vector<std::string>& args, int stdin_fd) {
   Setting(r, " full host check  : ", r.NEEDALLDUPE);
   Setting(r, " count report     : ", r.KEEPCOUNT);
   Setting(r, " case sensitivity : ", r.CASESENSITIVE);
+  if (r.FTS) Setting(r, " fts rules        : ", true);
   r.CON.Put(" reading line #   : ");
   r.CON.Flush();
 }
@@ -170,17 +176,30 @@ void MainLoop(RunState& r) {
   r.SHORTEST.reserve(256);
   r.LONGEST.reserve(256);
   r.FLAGSTR.reserve(256);
+  std::unique_ptr<FtsRun> fts;
+  if (r.FTS) fts = std::make_unique<FtsRun>(r.NDLNAME);
   while (!r.NDLFIL->AtEnd()) {
     ResetEntry(r);
+    if (fts) fts->BeforeLine(*r.NDLFIL, r.LINECOUNT);
     READALINE(r);
     WRITEENTRYERRORS(r);
+    if (fts) {
+      const FtsList& found = fts->Line(r.NDLFIL->WholeLine(), r.LINECOUNT);
+      WRITEFTSLINES(r, found, fts->address(), fts->sysop());
+    }
   }
   r.CON.Flush();
+  if (fts) {
+    const FtsList& file = fts->Finish(*r.NDLFIL, r.LINECOUNT);
+    for (const FtsFinding& f : file.all()) ++r.FTSCOUNT[static_cast<std::size_t>(f.kind)];
+    WRITEFTSFILEREPORT(r, file);
+  }
   r.NDLFIL.reset();
   WRITELENGTHREPORT(r);
   WRITENONDUPEREPORT(r);
   WRITECOUNTREPORTS(r);
   WRITEERRORREPORT(r);
+  if (r.FTS) WRITEFTSCOUNTS(r);
   WRITEELAPSED(r);
 }
 

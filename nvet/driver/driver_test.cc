@@ -38,6 +38,8 @@ std::vector<std::string> Usage() {
       " Switch '-k' will enable Keep count report. Default is OFF.",
       " Switch '-p' will enable 'phone format' checking. Default is OFF.",
       " Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.",
+      " Switch '--fts' will also check the rules of the nodelist standards",
+      "                              FTS-5000 and FTS-5001. Default is OFF.",
       " Switch '--help' (or '?') will show this text.",
       " Switch '--version' will show the version.",
       "",

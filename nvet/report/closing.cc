@@ -247,6 +247,45 @@ void WRITEERRORREPORT(RunState& r) {
   r.OFIL.EndLine();
 }
 
+void WRITEFTSFILEREPORT(RunState& r, const FtsList& findings) {
+  if (findings.empty()) return;
+  Section(r, "FTS File Findings");
+  r.OFIL.EndLine();
+  r.OFIL.Line("              line           'bad' detail");
+  r.OFIL.EndLine();
+  for (const FtsFinding& f : findings.all()) {
+    if (f.line > 0) {
+      r.OFIL.PutRight(f.line, ADRWID);
+    } else {
+      r.OFIL.Put(std::string(ADRWID, ' '));
+    }
+    r.OFIL.PutRight(FtsMessage(f.kind), ERRWID);
+    r.OFIL.Put(' ');
+    r.OFIL.Line(f.detail);
+  }
+}
+
+void WRITEFTSCOUNTS(RunState& r) {
+  Section(r, "FTS Counts");
+  for (const Level level : {Level::kError, Level::kWarning}) {
+    r.OFIL.EndLine();
+    Count total = 0;
+    for (const KindInfo& k : kKinds) {
+      if (!IsFtsKind(k.kind) || k.level != level) continue;
+      const Count count = r.FTSCOUNT[static_cast<std::size_t>(k.kind)];
+      total += count;
+      if (count <= 0) continue;
+      r.OFIL.Put(' ');
+      r.OFIL.PutRight(count, 9);
+      r.OFIL.Put(' ');
+      r.OFIL.Line(k.name);
+    }
+    r.OFIL.Put(' ');
+    r.OFIL.PutRight(total, 9);
+    r.OFIL.Line(level == Level::kError ? " FTS errors" : " FTS warnings");
+  }
+}
+
 void WRITEELAPSED(RunState& r) {
   r.OFIL.EndLine();
   r.CON.EndLine();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "nvet/config/run_state.h"
+#include "nvet/core/fts_list.h"
 
 namespace nvet {
 
@@ -23,6 +24,11 @@ void WRITENONDUPEREPORT(RunState& r);
 void WRITECOUNTREPORTS(RunState& r);
 // Error subtotals and totals, when there was any error.
 void WRITEERRORREPORT(RunState& r);
+// The findings about the file as a whole (--fts), when there are any.
+void WRITEFTSFILEREPORT(RunState& r, const FtsList& findings);
+// The findings of the standards' rules by kind, errors and warnings apart,
+// with their totals (--fts).
+void WRITEFTSCOUNTS(RunState& r);
 // The elapsed time, on the console and as the last line of the report.
 void WRITEELAPSED(RunState& r);
 
