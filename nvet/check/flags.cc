@@ -224,8 +224,9 @@ void KeepPlainField(RunState& r, std::uint64_t hash) {
 // ISDN flags).
 bool IsXFlag(const RunState& r, std::string_view f) {
   if (!r.FTS) return BeginsWith(f, 'X');
+  if (f.size() != 2 || f[0] != 'X') return false;
   for (const std::string_view x : fts::kFileRequestFlags) {
-    if (f == x) return true;
+    if (f[1] == x[1]) return true;
   }
   return false;
 }

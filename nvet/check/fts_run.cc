@@ -7,8 +7,8 @@ void FtsRun::BeforeLine(const LineReader& in, Count lines_read) {
 }
 
 const FtsList& FtsRun::Line(std::string_view whole, Count number) {
-  file_.Line(whole, number);
   entry_.Check(whole, entry_list_);
+  file_.Line(whole, number, entry_.MayHoldLineFeed());
   return entry_list_;
 }
 

@@ -25,7 +25,7 @@ class FtsRun {
   // next line.
   const FtsList& Line(std::string_view whole, Count number);
   // The address and the sysop field (as written) of the last entry.
-  std::string_view address() const { return entry_.address(); }
+  std::string_view address() { return entry_.address(); }
   std::string_view sysop() const { return entry_.sysop(); }
   // Once `in` is at its end: the findings about the file.
   const FtsList& Finish(LineReader& in, Count lines_read);
