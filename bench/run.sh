@@ -5,6 +5,8 @@
 #                                    NVET_REAL_NODELIST; left out when none is
 #                                    given), 30 MB and 300 MB generated lists
 #   bench/run.sh scaling             200,000-node net and 100,000 hubs vs half size
+#   bench/run.sh hostile             the hostile-input probes (bench/gen_hostile.py):
+#                                    time, peak memory and report size of each
 #   bench/run.sh --floor=DIR [REAL]  throughput, then nvet against the floor pass
 #                                    (DIR holds floor.cpp and bignl.py)
 #   bench/run.sh --floor=DIR floor REAL   the floor comparison alone
@@ -27,8 +29,8 @@ REAL=${NVET_REAL_NODELIST:-}
 FLOOR_DIR=${NVET_FLOOR_DIR:-}
 PAIRS=${PAIRS:-7}
 if [[ ${1:-} == --floor=* ]]; then FLOOR_DIR=${1#--floor=}; shift; fi
-if [[ ${1:-} == scaling || ${1:-} == floor ]]; then MODE=$1; shift; fi
-if [[ $MODE != scaling && -n ${1:-} ]]; then REAL=$1; fi
+if [[ ${1:-} == scaling || ${1:-} == floor || ${1:-} == hostile ]]; then MODE=$1; shift; fi
+if [[ $MODE != scaling && $MODE != hostile && -n ${1:-} ]]; then REAL=$1; fi
 
 [[ -x $NVET ]] || { echo "no program at $NVET (build it or set NVET=path)" >&2; exit 2; }
 [[ -f $CFG ]] || { echo "no configuration at $CFG" >&2; exit 2; }
@@ -192,7 +194,42 @@ floor_comparison() {
     pair real-x20 "$big"
 }
 
+# hostile: each probe of gen_hostile.py with its own switches and
+# configuration; the report goes to a file so that its size can be shown.
+hostile() {
+    local hsum dir probe args size
+    read -r hsum _ < <(cksum "$HERE/gen_hostile.py")
+    dir=$CACHE/hostile-$hsum
+    if [[ ! -s $dir/many-flags/nodelist ]]; then
+        echo "generating the hostile probes ..." >&2
+        rm -rf "$dir.tmp"
+        python3 "$HERE/gen_hostile.py" "$dir.tmp"
+        mv "$dir.tmp" "$dir"
+    fi
+    printf '%-14s %-8s %10s %10s %9s %12s\n' probe switches size nvet "peak RSS" report
+    for probe in numbers hub-phones patterns exclusive cache-cliff field-memory many-flags; do
+        read -r args <"$dir/$probe/args"
+        size=$(wc -c <"$dir/$probe/nodelist")
+        # shellcheck disable=SC2086
+        best "$CACHE/out/$probe.report" "$CACHE/out/$probe.console" \
+            "$NVET" $args "-c$dir/$probe/nvet.cfg" "$dir/$probe/nodelist"
+        printf '%-14s %-8s %7s MB %8s s %6d MB %9s MB\n' "$probe" "$args" "$(dec2 $((size / 10000)))" \
+            "$(printf '%d.%03d' $((BEST_US / 1000000)) $((BEST_US / 1000 % 1000)))" $(((PEAK_KB + 512) / 1024)) \
+            "$(dec2 $(($(wc -c <"$CACHE/out/$probe.report") / 10000)))"
+        if ((RC != 0)); then
+            echo "    !! nvet ended with status $RC: $(tail -c 200 "$CACHE/out/$probe.console" | tr -d '\b' | tail -n 1)"
+        fi
+    done
+}
+
 echo "nvet benchmark: $NVET"
+if [[ $MODE == hostile ]]; then
+    echo "hostile-input probes; best of $RUNS runs; MB = 10^6 bytes"
+    echo "outputs in $CACHE/out"
+    echo
+    hostile
+    exit 0
+fi
 if [[ $MODE == floor ]]; then
     echo "switches -a -p -h -k -c$CFG; MB = 10^6 bytes"
 else

@@ -1,7 +1,7 @@
 // Fuzz target: the configuration reader on arbitrary bytes.
 //
 // Input: byte 0 chooses the case mode (bit 0 set: case-sensitive), the rest
-// is the configuration file. READCFG reads it by name; its result is compared
+// is the configuration file. READCFG reads it by name; its answer is compared
 // with a small independent model of the file format:
 //   - a line ends at CR, CR LF or a lone LF; a 0x1A byte ends the file; of a
 //     longer line only the first 255 bytes count;
@@ -9,8 +9,7 @@
 //     the line number;
 //   - the keyword is the text in front of the first blank, trimmed (bytes 0 to
 //     32) and upper-cased (a to z); it must be VALID, SUGGEST, EXCLUSIVE or
-//     SPEED, else the run stops with " error in <file> line <n>" on the
-//     console and exit status 1;
+//     SPEED, else the reader answers a bad line <n>;
 //   - VALID, SUGGEST and EXCLUSIVE values are upper-cased unless the run is
 //     case-sensitive, SPEED values never; every value keeps 32 bytes;
 //   - without case sensitivity SUGGEST and EXCLUSIVE are sorted stably by
@@ -26,10 +25,6 @@
 
 #include "fuzz/fuzz_common.h"
 #include "nvet/config/readcfg.h"
-#include "nvet/io/channels.h"
-#include "nvet/core/halt.h"
-#include "nvet/config/run_state.h"
-#include "timer/timer.h"
 
 namespace {
 
@@ -142,35 +137,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static nvet_fuzz::MemFile cfg("nvet-fuzz-config");
   cfg.Set(file);
 
-  nvet::StringSink report_sink, console_sink;
-  nvet::ReportChannel report(report_sink);
-  nvet::ConsoleChannel console(console_sink, nullptr);
-  timer::ScriptedClock clock({timer::ClockReading{}});
-  nvet::RunState r(report, console, clock, /*hash_seed=*/1);
-  r.CFGNAME = cfg.path();
-  r.CASESENSITIVE = cs;
-
-  int status = -1;
-  try {
-    nvet::READCFG(r);
-  } catch (const nvet::Halt& h) {
-    status = h.exit_code;
-  }
-  report.Flush();
-  console.Flush();
-  Expect(report_sink.text.empty(), "the configuration reader wrote to the report");
+  nvet::ConfigTables r;
+  const nvet::ConfigError error = nvet::READCFG(cfg.path(), cs, r);
+  Expect(error.what != nvet::ConfigError::What::kNotFound && error.what != nvet::ConfigError::What::kReadFailed,
+         "the configuration file was not read", error.message);
 
   const Model m = Expected(file, cs);
   if (m.bad_line != 0) {
-    Expect(status == 1, "a bad line must stop the run with status 1");
-    const std::string msg = " error in " + cfg.path() + " line " + std::to_string(m.bad_line) + "\r\n";
-    Expect(console_sink.text == msg, "bad-line message",
-           "expected: " + Show(msg) + "\nactual:   " + Show(console_sink.text));
+    Expect(error.what == nvet::ConfigError::What::kBadLine, "a bad line must be refused");
+    Expect(static_cast<std::size_t>(error.line) == m.bad_line, "bad-line number",
+           "expected: " + std::to_string(m.bad_line) + "\nactual:   " + std::to_string(error.line));
     return 0;
   }
-  Expect(status == -1, "a configuration without a bad line stopped the run",
-         "console: " + Show(console_sink.text));
-  Expect(console_sink.text.empty(), "console output without an error", Show(console_sink.text));
+  Expect(error.what == nvet::ConfigError::What::kNone, "a configuration without a bad line was refused",
+         "line " + std::to_string(error.line));
   Expect(r.VALID == m.valid, "VALID table",
          "expected: " + ShowList(m.valid) + "\nactual:   " + ShowList(r.VALID));
   Expect(r.SPEEDS == m.speeds, "SPEED table",
@@ -179,9 +159,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          "expected: " + ShowPairs(m.suggest) + "\nactual:   " + ShowPairs(r.SUGGEST));
   Expect(r.EXCL == m.excl, "EXCLUSIVE table",
          "expected: " + ShowPairs(m.excl) + "\nactual:   " + ShowPairs(r.EXCL));
-
-  Expect(r.VALIDCOUNT.size() == r.VALID.size() && r.EXCLCOUNT.size() == r.EXCL.size() &&
-             r.SPEEDCOUNT.size() == r.SPEEDS.size(),
-         "count tables sized to their tables");
   return 0;
 }

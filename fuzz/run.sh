@@ -16,7 +16,7 @@ BUILD=$ROOT/build/fuzz
 SRC=$ROOT
 mkdir -p "$BUILD"
 CXX=clang++ cmake -S "$SRC" -B "$BUILD" -DNVET_FUZZ=ON -DNVET_SANITIZE=ON -DNVET_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD/configure.log"
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVET_WERROR=ON >"$BUILD/configure.log"
 cmake --build "$BUILD" -j 4 --target config_fuzzer run_fuzzer scan_fuzzer >"$BUILD/build.log" 2>&1 ||
   { cat "$BUILD/build.log"; exit 2; }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "nvet/driver/driver.h"
 #include "tests/testutil.h"
@@ -53,14 +54,16 @@ std::string Nodelist(int nets) {
   return s;
 }
 
-long AllocationsOfRun(const nvet::testing::TempDir& dir, int nets) {
+long AllocationsOfRun(const nvet::testing::TempDir& dir, int nets, bool json = false) {
   const std::string ndl = dir.Write("nodelist", Nodelist(nets));
   const std::string cfg = dir.Write("nvet.cfg", "VALID CM\r\nVALID XA\r\nVALID V34\r\nVALID V42B\r\nSUGGEST V32BIS V32B\r\nSPEED 9600\r\n");
   nvet::StringSink report, console;
   timer::ScriptedClock clock({timer::ClockReading{}});
   nvet::RunIo io{report, console, clock, -1};
   const long before = g_allocations;
-  const int status = nvet::RunNvet({"-a", "-p", "-h", "-k", "-c" + cfg, ndl}, io);
+  std::vector<std::string> args = {"-a", "-p", "-h", "-k", "-c" + cfg, ndl};
+  if (json) args.insert(args.begin(), "--json=" + dir.path() + "/findings.jsonl");
+  const int status = nvet::RunNvet(args, io);
   const long used = g_allocations - before;
   if (status != 0) std::exit(2);
   return used;
@@ -77,6 +80,14 @@ int main() {
   // dozen more. One allocation per net would already be 1,800 more.
   if (large - small > 100) {
     std::printf("FAIL: %ld more allocations for 77,400 more lines\n", large - small);
+    return 1;
+  }
+  // The same with JSON Lines written beside the report.
+  const long small_json = AllocationsOfRun(dir, 200, true);
+  const long large_json = AllocationsOfRun(dir, 2000, true);
+  std::printf("with --json=FILE: %ld for 200 nets, %ld for 2000 nets\n", small_json, large_json);
+  if (large_json - small_json > 100) {
+    std::printf("FAIL: %ld more allocations for 77,400 more lines with JSON\n", large_json - small_json);
     return 1;
   }
   return 0;

@@ -77,6 +77,78 @@ TEST(BadNodelistTest, LineEndStyles) {
   EXPECT_NE(r.report.find("    out of range               \n C"), std::string::npos);
 }
 
+TEST(BadNodelistTest, OneStrayCrLeavesAUnixListUnixAndWarningsTellWhatWasNotRead) {
+  // A Unix list of 2,000 entries with one CR in its first line: the lone LFs
+  // dominate, so it is still read line by line.
+  std::string unix_list = ",1,A,B,C,1-2-3,9600,CM\r";
+  for (int i = 2; i <= 2000; ++i) unix_list += "," + std::to_string(i) + ",A,B,C,1-2-3,9600,CM\n";
+  RunResult r = ExpectCompleteRun(unix_list, {"-k"});
+  EXPECT_NE(r.report.find("    2000 Total Lines"), std::string::npos);
+  EXPECT_NE(r.report.find("Congratulations!  No flag errors found!"), std::string::npos);
+
+  // The console says what was left unread, after the counter's line and
+  // before the elapsed time.
+  const std::string entry = ",1,A,B,C,1-2-3,9600,CM\r\n";
+  const std::string unread = " warning - 22 bytes after the end-of-file mark not read\r\n";
+  const std::string none = " warning - no entries read\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string warnings;
+  } cases[] = {
+      {"an entry", entry, ""},
+      {"padding behind the mark", entry + "\x1a\r\n\x1a\x1a\x1a\n", ""},
+      {"an entry behind the mark", entry + "\x1a" + entry + "\x1a", unread},
+      {"only the mark", "\x1a", none},
+      {"only comments", ";A one\r\n;S two\r\n", none},
+      {"data behind a mark at the start", "\x1a" + entry, unread + none},
+      {"an empty file", "", ""},
+  };
+  for (const auto& c : cases) {
+    r = ExpectCompleteRun(c.bytes);
+    const std::size_t at = r.console.find("\r\n elapsed time");
+    ASSERT_NE(at, std::string::npos) << c.name;
+    const std::size_t counter = r.console.find(" reading line #   : ");
+    ASSERT_NE(counter, std::string::npos) << c.name;
+    const std::size_t counter_end = r.console.find("\r\n", counter) + 2;
+    EXPECT_EQ(r.console.substr(counter_end, at + 2 - counter_end), c.warnings) << c.name;
+  }
+}
+
+// The nodelist or the configuration is a FIFO whose writer is already
+// waiting: it is opened once, so the run neither hangs nor loses the data.
+TEST(BadNodelistTest, FifoWhoseWriterIsWaiting) {
+  const std::string entries = ",1,S,T,O,1-2-3,9600,CM\r\n,2,S,T,O,1-2-3,9600,XA\r\n";
+  for (const char* fifo_name : {"nodelist", "nvet.cfg"}) {
+    for (int round = 0; round < 5; ++round) {
+      TempDir dir;
+      const std::string fifo = dir.path() + "/" + fifo_name;
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      if (std::string(fifo_name) == "nodelist") {
+        dir.Write("nvet.cfg", Config());
+      } else {
+        dir.Write("nodelist", entries);
+      }
+      const std::string bytes = std::string(fifo_name) == "nodelist" ? entries : Config();
+      const pid_t writer = fork();
+      ASSERT_GE(writer, 0);
+      if (writer == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        const bool ok = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        _exit(ok ? 0 : 1);
+      }
+      usleep(20 * 1000);  // the writer waits in its open
+      const RunResult r = RunProgram("/usr/bin/timeout", {"10", FixedClockBinary(), "-k", "nodelist"}, dir.path());
+      kill(writer, SIGKILL);
+      waitpid(writer, nullptr, 0);
+      EXPECT_EQ(r.status, 0) << fifo_name << " round " << round << ": " << r.console.substr(0, 300);
+      EXPECT_NE(r.report.find("       2 Total Lines"), std::string::npos) << fifo_name << " round " << round;
+      EXPECT_NE(r.report.find("       1 - XA"), std::string::npos) << fifo_name << " round " << round;
+    }
+  }
+}
+
 TEST(BadNodelistTest, LongLinesAreCutAt255) {
   const std::string entry = ",1,Sys,Town,Op,1-2-3,9600,CM," + std::string(10000, 'A') + "\r\n";
   RunResult r = ExpectCompleteRun(entry + entry);

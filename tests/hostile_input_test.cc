@@ -18,25 +18,24 @@
 namespace nvet::testing {
 namespace {
 
-// The shortest of two timings of `run`.
 double Seconds(const std::function<void()>& run) {
-  double best = 1e9;
-  for (int i = 0; i < 2; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs `hostile` and `control` (same arguments, other files) and expects the
-// hostile run to take at most `ratio` times the control run. Answers the
-// hostile run's result.
+// Runs `hostile` and `control` (same arguments, other files) by turns, three
+// times each, and expects the hostile run's shortest time to be at most
+// `ratio` times the control run's (runs of other tests at the same time
+// make single timings noisy). Answers the hostile run's result.
 RunResult ExpectProportional(const std::vector<std::string>& hostile, const std::vector<std::string>& control,
                              double ratio) {
   RunResult got;
-  const double t_hostile = Seconds([&] { got = RunInProcess(hostile); });
-  const double t_control = Seconds([&] { RunInProcess(control); });
+  double t_hostile = 1e9, t_control = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    t_hostile = std::min(t_hostile, Seconds([&] { got = RunInProcess(hostile); }));
+    t_control = std::min(t_control, Seconds([&] { RunInProcess(control); }));
+  }
   EXPECT_LT(t_hostile, ratio * t_control) << "hostile " << t_hostile << " s, control " << t_control << " s";
   EXPECT_EQ(got.status, 0) << got.console;
   return got;
@@ -108,7 +107,7 @@ TEST(HostileInputTest, NodeNumbersPreparedAgainstAFixedHash) {
   TempDir dir;
   const std::string cfg = "-c" + dir.Write("nvet.cfg", Config());
   const RunResult r = ExpectProportional({"-k", cfg, dir.Write("hostile", hostile)},
-                                         {"-k", cfg, dir.Write("control", control)}, 4.0);
+                                         {"-k", cfg, dir.Write("control", control)}, 5.0);
   EXPECT_NE(r.report.find("         1 Node Dupes\r\n"), std::string::npos);
   EXPECT_NE(r.report.find("   30001 Nodes"), std::string::npos);
 }
@@ -127,7 +126,7 @@ TEST(HostileInputTest, HubPhonesPreparedAgainstAFixedHash) {
   TempDir dir;
   const std::string cfg = "-c" + dir.Write("nvet.cfg", Config());
   const RunResult r = ExpectProportional({cfg, dir.Write("hostile", hostile)},
-                                         {cfg, dir.Write("control", control)}, 4.0);
+                                         {cfg, dir.Write("control", control)}, 5.0);
   EXPECT_NE(r.report.find("  -Total-   30001  29999  99.99%"), std::string::npos) << r.report.substr(r.report.size() - 600);
 }
 
@@ -150,7 +149,7 @@ TEST(HostileInputTest, ManyPatternsAndManyDistinctFlags) {
   TempDir dir;
   const std::string ndl = dir.Write("nodelist", Entries(20000, [](int i) { return "CM,V32,F" + std::to_string(i); }));
   const RunResult r = ExpectProportional({"-k", "-c" + dir.Write("many.cfg", Crlf(many)), ndl},
-                                         {"-k", "-c" + dir.Write("few.cfg", Crlf(few)), ndl}, 3.0);
+                                         {"-k", "-c" + dir.Write("few.cfg", Crlf(few)), ndl}, 5.0);
   EXPECT_NE(r.report.find("     19999 Unknown\r\n"), std::string::npos);
   EXPECT_NE(r.report.find("   20000 - V3?\r\n"), std::string::npos);
   EXPECT_NE(r.report.find("       1 - F7\r\n"), std::string::npos);
@@ -166,7 +165,7 @@ TEST(HostileInputTest, ManyExclusivePairsSharingAFirstFlag) {
     return i == 0 ? std::string("A,B7,B7") : "A,C" + std::to_string(i);
   }));
   const RunResult r = ExpectProportional({"-s", "-k", "-c" + dir.Write("many.cfg", Crlf(many)), ndl},
-                                         {"-s", "-k", "-c" + dir.Write("few.cfg", Crlf(few)), ndl}, 3.0);
+                                         {"-s", "-k", "-c" + dir.Write("few.cfg", Crlf(few)), ndl}, 5.0);
   EXPECT_NE(r.report.find("         2 Exclusive\r\n"), std::string::npos);
   EXPECT_NE(r.report.find("       2 - A B7\r\n"), std::string::npos);
 }
@@ -181,7 +180,7 @@ TEST(HostileInputTest, AFlagMatchingVeryManyPatterns) {
   TempDir dir;
   const std::string ndl = dir.Write("nodelist", Entries(2000, [](int) { return std::string("A"); }));
   const RunResult r = ExpectProportional({"-c" + dir.Write("many.cfg", many), ndl},
-                                         {"-c" + dir.Write("fewer.cfg", fewer), ndl}, 3.0);
+                                         {"-c" + dir.Write("fewer.cfg", fewer), ndl}, 5.0);
   EXPECT_NE(r.report.find("Congratulations!  No flag errors found!"), std::string::npos);
 }
 

@@ -103,12 +103,17 @@ TEST(SameResultTest, GeneratedNodelistWithManyRepeats) {
 // exclusive pairs sharing first flags, against flags made of the same
 // letters: the indexed rules give the counts and pairs of the plain scans.
 TEST(SameResultTest, PatternShapesAndSharedExclusivePairs) {
-  const std::vector<std::string> cfg = {
+  std::vector<std::string> cfg = {
       "VALID A*",   "VALID A?",   "VALID AB*", "VALID A?*",  "VALID A*?", "VALID ?B",  "VALID *",
       "VALID A??",  "VALID AB",   "VALID A*",  "VALID B?*?", "VALID ab*", "VALID ??",  "VALID B*B",
       "VALID a?",   "VALID ABC",  "VALID B",   "VALID *?",   "VALID ?",   "VALID BA*", "VALID AB??",
       "EXCLUSIVE A B", "EXCLUSIVE A AB", "EXCLUSIVE A b", "EXCLUSIVE AB A", "EXCLUSIVE A B",
       "EXCLUSIVE B A", "EXCLUSIVE A ABC", "EXCLUSIVE ab A", "SPEED 9600"};
+  // Under -s all of these stay: A then opens more pairs than a few, itself
+  // among their second flags.
+  for (const char* second : {"A", "BA", "a", "B", "AB", "A", "b", "BB", "AA", "B"}) {
+    cfg.push_back(std::string("EXCLUSIVE A ") + second);
+  }
   const char* letters[] = {"A", "B", "a", "b", "?", "*"};
   Lcg rng(99);
   std::string ndl;

@@ -1,54 +1,59 @@
-// The entry checker: reads one nodelist line and analyses it.
+// The steps of the entry checker, each taking the parts of the run it uses.
+// The checker writes nothing: what it finds goes into the entry's findings.
 #pragma once
 
 #include <string_view>
 
-#include "nvet/config/run_state.h"
+#include "nvet/check/entry.h"
+#include "nvet/check/flag_memory.h"
+#include "nvet/check/hierarchy.h"
+#include "nvet/config/config_index.h"
+#include "nvet/core/options.h"
+#include "nvet/core/totals.h"
+#include "nvet/io/scan.h"
 
 namespace nvet {
 
-// Sets the per-entry indicators to their start values.
-void ResetEntry(RunState& r);
+// The parts every step reads and none changes.
+struct CheckContext {
+  const Options& options;
+  const ConfigIndex& index;
+  const ConfigTables& config() const { return index.tables(); }
+};
 
-// Reads one line of the nodelist, shows the progress counter and analyses
-// the line: fields, kind, hierarchy, phone, flags, non-dupe hosts.
-void READALINE(RunState& r);
+// Reads the fields of `line` into the entry and checks them: kind, counts,
+// hierarchy, phone, speed, flags, non-dupe hosts. `marks` are the line's
+// (its commas and its last character out of range are taken from them).
+void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
+               const LineMarks& marks);
 
-// The current address: HOST/NODE before the first zone, ZONE:HOST/NODE after.
-void SETADR(RunState& r);
+// The entry's address, worked out on first use: the hierarchy must not change
+// between two uses within one entry.
+inline const std::string& Address(Entry& e, const Hierarchy& h) {
+  if (!e.ADRSET) {
+    SETADR(h, h.NODE, e.ADR);
+    e.ADRSET = true;
+  }
+  return e.ADR;
+}
 
 // Whether the flag holds "ISDN", in any case.
 bool HoldsIsdn(std::string_view flag);
 
 // The speed field against the configured speeds.
-void CHECKSPEEDS(RunState& r);
+void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t);
 
 // Takes the flag field of the entry apart (empty, embedded, user flags,
-// duplicates, time flags, multiple 'X', exclusive pairs).
-void AnalyseFlags(RunState& r);
+// duplicates, time flags, multiple 'X', exclusive pairs); the embedded
+// spaces, duplicate and multiple 'X' flags become findings at once.
+void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h);
 
-// What `flag` matches: the VALID entries it counts for and whether it opens
-// an EXCL pair, worked out on its first appearance and remembered while the
-// cache has room. The answer's list is valid until DropPassingFlagLists.
-ConfigIndex::FlagInfo LookUpFlag(RunState& r, std::string_view flag);
+// Moves the regular flags that match no VALID entry into BADFLAGS; raises the
+// counts of the matching entries when KEEPCOUNT is set.
+void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t);
 
-// Drops the lists of the flags that were worked out but not remembered;
-// only between entries.
-void DropPassingFlagLists(RunState& r);
-
-// Does the regular flag at `position` match a VALID entry; raises the counts
-// of the matching entries when KEEPCOUNT is set.
-bool ISMATCH(RunState& r, std::size_t position);
-
-// Moves the regular flags that match no VALID entry into BADFLAGS.
-void STRIPKNOWN(RunState& r);
-
-// Lists every flag of BADFLAGS, with its suggestion when one exists.
-void TRYSUGGEST(RunState& r);
-
-// Lists what the entry checker found for the entry just read, counts the
-// errors and the entries in error, and takes listed duplicates out of their
-// tables again.
-void WRITEENTRYERRORS(RunState& r);
+// The rest of the entry's findings, in the order of the Flag Report; takes
+// listed duplicate numbers out of their tables again.
+void LISTFINDINGS(const CheckContext& c, Entry& e, Hierarchy& h, const FlagMemory& m, Totals& t);
 
 }  // namespace nvet

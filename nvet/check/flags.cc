@@ -2,13 +2,12 @@
 // time flags, multiple 'X' and exclusive pairs.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "nvet/check/check.h"
 #include "nvet/check/fts_tables.h"
-#include "nvet/check/listing.h"
+#include "nvet/io/linereader.h"
 #include "pcstring/pcstring.h"
 #include "pcstring/words.h"
 
@@ -19,14 +18,14 @@ bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == 
 
 // Eight bytes at a time: upper-cases a to z (unless the run is
 // case-sensitive), finds the commas and notes whether any blank is there.
-bool SplitFlagField(RunState& r) {
+bool SplitFlagField(Entry& e, bool case_sensitive, bool whole) {
   using namespace pcstring;
-  char* p = r.FLAGSTR.data();
-  const std::size_t n = r.FLAGSTR.size();
-  const bool upcase = !r.CASESENSITIVE;
+  char* p = e.FLAGSTR.data();
+  const std::size_t n = e.FLAGSTR.size();
+  const bool upcase = !case_sensitive;
   // A flag holds 32 characters; with --fts all of it (the standards removed
   // the limit).
-  const std::size_t width = r.FTS ? std::string_view::npos : FWID;
+  const std::size_t width = whole ? std::string_view::npos : FWID;
   std::size_t start = 0;
   bool blank = false;
   std::size_t i = 0;
@@ -39,21 +38,21 @@ bool SplitFlagField(RunState& r) {
     blank |= BytesEqual(w, ' ') != 0;
     for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
       const std::size_t c = i + FirstMarked(hits);
-      r.FLAGS.push_back(Cut(std::string_view(p + start, c - start), width));
+      e.FLAGS.push_back(Cut(std::string_view(p + start, c - start), width));
       start = c + 1;
     }
   }
   for (; i < n; ++i) {
     const char c = p[i];
     if (c == FS) {
-      r.FLAGS.push_back(Cut(std::string_view(p + start, i - start), width));
+      e.FLAGS.push_back(Cut(std::string_view(p + start, i - start), width));
       start = i + 1;
     } else {
       blank |= c == ' ';
       if (upcase) p[i] = UpcaseByte(c);
     }
   }
-  r.FLAGS.push_back(Cut(std::string_view(p + start, n - start), width));
+  e.FLAGS.push_back(Cut(std::string_view(p + start, n - start), width));
   return blank;
 }
 
@@ -61,100 +60,91 @@ bool SameFlag(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || a[0] == b[0]) && pcstring::SameBytes(a.data(), b.data(), a.size());
 }
 
-void RemoveEmbedded(RunState& r) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < r.FLAGS.size(); ++i) {
-    const std::string_view f = r.FLAGS[i];
-    if (f.find(' ') == std::string_view::npos) {
-      r.FLAGS[kept++] = f;
-      continue;
-    }
-    r.ISEMBEDDED = true;
-    r.ISBAD = true;
-    ++r.EMBEDDEDTOTAL;
-    r.SHOWFLAG.assign(Cut(f, MSGWID));
-    SETADR(r);
-    ListingLine(r, r.ADR, "  embedded space", r.SHOWFLAG, r.SYSOP, SysopForm::kAsRead);
-  }
-  r.FLAGS.resize(kept);
+Finding& AddFinding(Entry& e, const Hierarchy& h, Kind kind) {
+  return e.findings.Add(kind, e.LINE, Address(e, h), h.SYSOP);
 }
 
-void SeparateUserFlags(RunState& r) {
-  const auto u = std::find_if(r.FLAGS.begin(), r.FLAGS.end(),
+void RemoveEmbedded(Entry& e, const Hierarchy& h) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < e.FLAGS.size(); ++i) {
+    const std::string_view f = e.FLAGS[i];
+    if (f.find(' ') == std::string_view::npos) {
+      e.FLAGS[kept++] = f;
+      continue;
+    }
+    e.ISEMBEDDED = true;
+    e.ISBAD = true;
+    Finding& found = AddFinding(e, h, Kind::kEmbeddedSpace);
+    found.flag = e.Written(f);
+    found.flag_checked = f;
+  }
+  e.FLAGS.resize(kept);
+}
+
+void SeparateUserFlags(const CheckContext& c, Entry& e, Totals& t) {
+  const auto u = std::find_if(e.FLAGS.begin(), e.FLAGS.end(),
                               [](std::string_view f) { return BeginsWith(f, 'U'); });
-  if (u == r.FLAGS.end()) return;
-  r.ISU = true;
-  r.UFLAGS.assign(u, r.FLAGS.end());
-  r.FLAGS.erase(u, r.FLAGS.end());
-  if (r.FLAGS.empty()) r.ISFLAG = false;
+  if (u == e.FLAGS.end()) return;
+  e.ISU = true;
+  e.UFLAGS.assign(u, e.FLAGS.end());
+  e.FLAGS.erase(u, e.FLAGS.end());
+  if (e.FLAGS.empty()) e.ISFLAG = false;
 
-  std::size_t length = r.UFLAGS.size() - 1;  // the commas between them
-  for (const std::string_view f : r.UFLAGS) length += f.size();
+  std::size_t length = e.UFLAGS.size() - 1;  // the commas between them
+  for (const std::string_view f : e.UFLAGS) length += f.size();
   // With --fts the limit is per user flag (a finding of the standards' rules).
-  if (length > MAXULENGTH && !r.FTS) r.LONGU = true;
+  if (length > MAXULENGTH && !c.options.FTS) e.LONGU = true;
 
-  if (r.UFLAGS.front() == "U") {
-    r.UFLAGS.erase(r.UFLAGS.begin());
-    if (r.UFLAGS.empty()) {
-      r.ISU = false;
-      r.NAKEDU = true;
+  if (e.UFLAGS.front() == "U") {
+    e.UFLAGS.erase(e.UFLAGS.begin());
+    if (e.UFLAGS.empty()) {
+      e.ISU = false;
+      e.NAKEDU = true;
       return;
     }
   } else {
-    r.UFLAGS.front().remove_prefix(1);
+    e.UFLAGS.front().remove_prefix(1);
   }
 
-  if (r.UFLAGS.size() > 1) {
-    for (const std::string_view f : r.UFLAGS) {
-      if (BeginsWith(f, 'U') || BeginsWith(f, 'u')) r.ISMULTU = true;
+  if (e.UFLAGS.size() > 1) {
+    for (const std::string_view f : e.UFLAGS) {
+      if (BeginsWith(f, 'U') || BeginsWith(f, 'u')) e.ISMULTU = true;
     }
   }
-  for (std::string_view& f : r.UFLAGS) {
+  for (std::string_view& f : e.UFLAGS) {
     if (BeginsWith(f, 'U')) f.remove_prefix(1);
   }
   // A user flag that is a known flag, compared without regard to case.
   char upper_bytes[kMaxString];  // a flag holds at most a line's 255 characters
-  for (const std::string_view f : r.UFLAGS) {
+  for (const std::string_view f : e.UFLAGS) {
     for (std::size_t k = 0; k < f.size(); ++k) upper_bytes[k] = pcstring::UpcaseByte(f[k]);
     const std::string_view upper(upper_bytes, f.size());
-    if (r.STRAIGHTFORWARD) {
-      for (std::size_t v = 0; v < r.VALID.size(); ++v) {
-        if (pcstring::UPSTR(r.VALID[v]) != upper) continue;
-        r.ISFALSEU = true;
-        r.FALSEUFLAGS.emplace_back(f, v);
-        ++r.VALIDCOUNT[v];
-      }
-      continue;
-    }
-    const ConfigIndex::Span* span = r.CFGINDEX.valid_upper.Find(upper);
-    if (span == nullptr) continue;
-    for (std::uint32_t k = 0; k < span->count; ++k) {
-      const std::size_t v = r.CFGINDEX.valid_upper_list[span->at + k];
-      r.ISFALSEU = true;
-      r.FALSEUFLAGS.emplace_back(f, v);
-      ++r.VALIDCOUNT[v];
-    }
+    c.index.ForEachValidUpper(upper, [&](std::size_t v) {
+      e.ISFALSEU = true;
+      e.FALSEUFLAGS.emplace_back(f, v);
+      ++t.VALIDCOUNT[v];
+    });
   }
 }
 
-void ListDuplicates(RunState& r) {
-  const auto& flags = r.FLAGS;
+void ListDuplicates(Entry& e, const Hierarchy& h) {
+  const auto& flags = e.FLAGS;
   for (std::size_t i = 0; i < flags.size(); ++i) {
     for (std::size_t j = i + 1; j < flags.size(); ++j) {
       if (!SameFlag(flags[i], flags[j])) continue;
-      r.ISDUPE = true;
-      ++r.DUPLICATETOTAL;
-      SETADR(r);
-      ListingLine(r, r.ADR, "  duplicate flag", flags[i], r.SYSOP, SysopForm::kAsRead);
+      e.ISDUPE = true;
+      Finding& found = AddFinding(e, h, Kind::kDuplicateFlag);
+      found.flag = e.Written(flags[j]);  // the second copy
+      found.flag_checked = flags[i];
     }
   }
 }
 
 // Answers how many it removed.
-std::size_t STRIPTIMEFLAGS(RunState& r) {
+std::size_t STRIPTIMEFLAGS(Entry& e) {
   const std::size_t removed =
-      std::erase_if(r.FLAGS, [](std::string_view f) { return BeginsWith(f, '#') || BeginsWith(f, '!'); });
-  if (r.FLAGS.empty()) r.ISFLAG = false;
+      std::erase_if(e.FLAGS, [](std::string_view f) { return BeginsWith(f, '#') || BeginsWith(f, '!'); });
+  if (e.FLAGS.empty()) e.ISFLAG = false;
   return removed;
 }
 
@@ -169,61 +159,23 @@ void UpcaseField(std::string& field) {
 
 // A field seen before whose analysis found nothing: what is left of it is
 // taken as it was.
-bool TakePlainField(RunState& r, std::uint64_t hash) {
-  const ConfigIndex::PlainField* field = r.CFGINDEX.plain_fields.Find(r.FLAGFIELD, hash);
+bool TakePlainField(const CheckContext& c, Entry& e, FlagMemory& m) {
+  const FlagMemory::PlainField* field = m.FindPlainField(e.FLAGFIELD);
   if (field == nullptr) return false;
   // Its unknown flags are listed as views of the field, upper-cased.
   if (field->unknown > 0) {
-    r.FLAGSTR.assign(r.FLAGFIELD);
-    if (!r.CASESENSITIVE) UpcaseField(r.FLAGSTR);
+    e.FLAGSTR.assign(e.FLAGFIELD);
+    if (!c.options.CASESENSITIVE) UpcaseField(e.FLAGSTR);
   }
-  r.PLAINFIELD = field;
+  e.PLAINFIELD = field;
   return true;
-}
-
-// The bytes of `v` once `extra` elements have been added.
-template <class T>
-std::size_t BytesWith(const std::vector<T>& v, std::size_t extra) {
-  const std::size_t n = v.size() + extra;
-  return (n > v.capacity() ? std::max(n, 2 * v.capacity()) : v.capacity()) * sizeof(T);
-}
-
-void KeepPlainField(RunState& r, std::uint64_t hash) {
-  // The plain fields are kept while they fit in the cache (the common ones
-  // come early); a nodelist of odd fields must not make them grow without
-  // end.
-  ConfigIndex& ix = r.CFGINDEX;
-  std::size_t counts = 0, unknown = 0;
-  for (const ConfigIndex::FlagInfo& info : r.FLAGINFO) {
-    counts += info.valid_len;
-    unknown += info.valid_len == 0 ? 1 : 0;
-  }
-  const std::size_t bytes = ix.plain_fields.bytes() + ix.plain_fields.GrowthFor(r.FLAGFIELD.size()) +
-                            BytesWith(ix.plain_counts, counts) + BytesWith(ix.plain_unknown, unknown);
-  if (bytes > ConfigIndex::kCacheBytes) return;
-  ConfigIndex::PlainField field;
-  field.counts_at = static_cast<std::uint32_t>(ix.plain_counts.size());
-  field.unknown_at = static_cast<std::uint32_t>(ix.plain_unknown.size());
-  const char* p = r.FLAGSTR.data();
-  for (std::size_t i = 0; i < r.FLAGS.size(); ++i) {
-    const ConfigIndex::FlagInfo& info = r.FLAGINFO[i];
-    for (std::uint32_t k = 0; k < info.valid_len; ++k) ix.plain_counts.push_back(ix.flag_lists[info.valid_at + k]);
-    if (info.valid_len == 0) {
-      ix.plain_unknown.emplace_back(static_cast<std::uint8_t>(r.FLAGS[i].data() - p),
-                                    static_cast<std::uint8_t>(r.FLAGS[i].size()));
-    }
-    field.isdn = field.isdn || HoldsIsdn(r.FLAGS[i]);
-  }
-  field.counts = static_cast<std::uint32_t>(ix.plain_counts.size()) - field.counts_at;
-  field.unknown = static_cast<std::uint32_t>(ix.plain_unknown.size()) - field.unknown_at;
-  ix.plain_fields.Insert(r.FLAGFIELD, hash, field);
 }
 
 // A flag of the 'X' rule: any beginning with 'X'; with --fts only the
 // file-request flags XA XB XC XP XR XW XX (X2C, X2S and X75 are modem and
-// ISDN flags).
-bool IsXFlag(const RunState& r, std::string_view f) {
-  if (!r.FTS) return BeginsWith(f, 'X');
+// ISDN flags). Every one of them is 'X' and one letter.
+bool IsXFlag(bool fts, std::string_view f) {
+  if (!fts) return BeginsWith(f, 'X');
   if (f.size() != 2 || f[0] != 'X') return false;
   for (const std::string_view x : fts::kFileRequestFlags) {
     if (f[1] == x[1]) return true;
@@ -231,116 +183,110 @@ bool IsXFlag(const RunState& r, std::string_view f) {
   return false;
 }
 
-void ListMultipleX(RunState& r) {
-  const auto& flags = r.FLAGS;
+void ListMultipleX(Entry& e, const Hierarchy& h, bool fts) {
+  const auto& flags = e.FLAGS;
   for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (!IsXFlag(r, flags[i])) continue;
+    if (!IsXFlag(fts, flags[i])) continue;
     for (std::size_t j = i + 1; j < flags.size(); ++j) {
-      if (!IsXFlag(r, flags[j])) continue;
-      r.DOUBLEX = true;
-      ++r.MULTIPLEXTOTAL;
-      r.SHOWFLAG.assign(flags[i]);
-      r.SHOWFLAG.push_back(' ');
-      r.SHOWFLAG.append(flags[j]);
-      SETADR(r);
-      ListingLine(r, r.ADR, "    multiple 'X'", r.SHOWFLAG, r.SYSOP, SysopForm::kSpaced);
+      if (!IsXFlag(fts, flags[j])) continue;
+      e.DOUBLEX = true;
+      Finding& found = AddFinding(e, h, Kind::kMultipleX);
+      found.flag = e.Written(flags[i]);
+      found.flag_checked = flags[i];
+      found.second = e.Written(flags[j]);
+      found.second_checked = flags[j];
     }
   }
-}
-
-void NoteExclusive(RunState& r, std::size_t j) {
-  r.ISEXCL = true;
-  r.FEXCL.push_back(j);
-  ++r.EXCLUSIVETOTAL;
-  if (r.KEEPCOUNT) ++r.EXCLCOUNT[j];
 }
 
 // Each flag that is the first of EXCL pairs: every pair whose second flag
 // stands in the entry counts once per copy of that flag, the pairs in table
-// order. The pairs are found by their two flags, so a flag that opens very
-// many pairs costs only the entry's flags.
-void CHECKEXCLUSIVE(RunState& r) {
-  const auto& flags = r.FLAGS;
-  if (r.STRAIGHTFORWARD) {
-    for (const std::string_view f : flags) {
-      for (std::size_t j = 0; j < r.EXCL.size(); ++j) {
-        if (r.EXCL[j].first != f) continue;
-        for (const std::string_view w : flags) {
-          if (SameFlag(w, r.EXCL[j].second)) NoteExclusive(r, j);
+// order. A flag that opens a few pairs has them compared with the entry's
+// flags; one that opens more finds them by their two flags, so very many
+// pairs cost no more than the entry's flags.
+void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
+  constexpr std::uint32_t kFewPairs = 8;
+  const auto& flags = e.FLAGS;
+  // Per flag: true when it is the first copy of its text in the entry;
+  // worked out when the first flag with many pairs comes.
+  bool first_copy[LineReader::kMaxLine];
+  bool copies_known = false;
+  const auto know_copies = [&] {
+    if (copies_known) return;
+    copies_known = true;
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+      first_copy[k] = true;
+      for (std::size_t m = 0; m < k && first_copy[k]; ++m) first_copy[k] = !(first_copy[m] && SameFlag(flags[m], flags[k]));
+    }
+  };
+  std::vector<std::uint32_t>& pairs = e.PAIRS;
+  const auto broken = [&](std::size_t i, std::size_t m, std::size_t j) {
+    e.ISEXCL = true;
+    e.FEXCL.push_back(Entry::Broken{i, m, j});
+    if (c.options.KEEPCOUNT) ++t.EXCLCOUNT[j];
+  };
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    const std::uint32_t opened = e.FLAGINFO[i].excl_pairs;
+    if (opened == 0) continue;
+    if (opened <= kFewPairs) {
+      // A few pairs: each compared with the entry's flags.
+      pairs.clear();
+      c.index.AppendExclusivePairs(flags[i], pairs);
+      for (const std::uint32_t j : pairs) {
+        for (std::size_t m = 0; m < flags.size(); ++m) {
+          if (SameFlag(flags[m], c.config().EXCL[j].second)) broken(i, m, j);
         }
       }
+      continue;
     }
-    return;
-  }
-  ConfigIndex& ix = r.CFGINDEX;
-  // Per flag: how many copies of it the entry holds when it is the first
-  // copy, else 0.
-  std::uint8_t copies[LineReader::kMaxLine];
-  for (std::size_t k = 0; k < flags.size(); ++k) {
-    copies[k] = 1;
-    for (std::size_t m = 0; m < k; ++m) {
-      if (copies[m] != 0 && SameFlag(flags[m], flags[k])) {
-        ++copies[m];
-        copies[k] = 0;
-        break;
-      }
-    }
-  }
-  std::vector<std::uint64_t>& hits = ix.match_rows;  // (pair << 8 | copies)
-  char key[2 * kMaxString + 1];  // two flags of a line (with --fts they are not cut to 32)
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (!r.FLAGINFO[i].excl_first) continue;
-    const std::string_view first = flags[i];
-    std::memcpy(key, first.data(), first.size());
+    know_copies();
+    // (pair << 8 | flag): sorted, the pairs in table order.
+    std::vector<std::uint64_t>& hits = e.HITS;
     hits.clear();
     for (std::size_t k = 0; k < flags.size(); ++k) {
-      if (copies[k] == 0) continue;
-      std::memcpy(key + first.size(), flags[k].data(), flags[k].size());
-      key[first.size() + flags[k].size()] = static_cast<char>(first.size());
-      const std::string_view pair_key(key, first.size() + flags[k].size() + 1);
-      const ConfigIndex::Span* span = ix.excl_pairs.Find(pair_key, r.HASHKEY.Text(pair_key));
-      if (span == nullptr) continue;
-      for (std::uint32_t n = 0; n < span->count; ++n) hits.push_back(std::uint64_t{ix.excl_list[span->at + n]} << 8 | copies[k]);
+      if (!first_copy[k]) continue;
+      pairs.clear();
+      c.index.AppendExclusivePairs(flags[i], flags[k], pairs);
+      for (const std::uint32_t j : pairs) hits.push_back(std::uint64_t{j} << 8 | k);
     }
     std::sort(hits.begin(), hits.end());
     for (const std::uint64_t hit : hits) {
-      for (std::uint64_t c = hit & 0xFF; c > 0; --c) NoteExclusive(r, static_cast<std::size_t>(hit >> 8));
+      const auto j = static_cast<std::size_t>(hit >> 8);
+      const auto k = static_cast<std::size_t>(hit & 0xFF);
+      for (std::size_t m = k; m < flags.size(); ++m) {
+        if (SameFlag(flags[m], flags[k])) broken(i, m, j);
+      }
     }
   }
 }
 
 }  // namespace
 
-void AnalyseFlags(RunState& r) {
-  r.ISFLAG = true;
-  const bool remember = !r.STRAIGHTFORWARD;
-  std::uint64_t hash = 0;
-  DropPassingFlagLists(r);
-  if (remember) {
-    hash = r.HASHKEY.Text(r.FLAGFIELD);
-    if (TakePlainField(r, hash)) return;
-  }
-  r.FLAGSTR.assign(r.FLAGFIELD);
-  const bool blank = SplitFlagField(r);
-  if (r.ISTRAIL) r.FLAGS.pop_back();  // the empty one behind the final comma
+void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
+  e.ISFLAG = true;
+  m.BeginEntry();
+  if (TakePlainField(c, e, m)) return;
+  e.FLAGSTR.assign(e.FLAGFIELD);
+  const bool blank = SplitFlagField(e, c.options.CASESENSITIVE, c.options.FTS);
+  if (e.ISTRAIL) e.FLAGS.pop_back();  // the empty one behind the final comma
 
-  const std::size_t before = r.FLAGS.size();
-  std::erase_if(r.FLAGS, [](std::string_view f) { return f.empty(); });
-  if (r.FLAGS.size() != before) r.ISEMPTY = true;
+  const std::size_t before = e.FLAGS.size();
+  std::erase_if(e.FLAGS, [](std::string_view f) { return f.empty(); });
+  if (e.FLAGS.size() != before) e.ISEMPTY = true;
 
-  if (blank) RemoveEmbedded(r);
-  if (r.FLAGS.empty()) r.ISFLAG = false;
-  if (r.ISFLAG) SeparateUserFlags(r);
-  if (r.ISFLAG && r.FLAGS.size() > 1) ListDuplicates(r);
-  const std::size_t time_flags = r.ISFLAG ? STRIPTIMEFLAGS(r) : 0;
-  if (r.ISFLAG) {
-    for (const std::string_view f : r.FLAGS) r.FLAGINFO.push_back(LookUpFlag(r, f));
+  if (blank) RemoveEmbedded(e, h);
+  if (e.FLAGS.empty()) e.ISFLAG = false;
+  if (e.ISFLAG) SeparateUserFlags(c, e, t);
+  if (e.ISFLAG && e.FLAGS.size() > 1) ListDuplicates(e, h);
+  const std::size_t time_flags = e.ISFLAG ? STRIPTIMEFLAGS(e) : 0;
+  if (e.ISFLAG) {
+    for (const std::string_view f : e.FLAGS) e.FLAGINFO.push_back(m.LookUp(f));
   }
-  if (r.ISFLAG && r.FLAGS.size() > 1) ListMultipleX(r);
-  if (!r.EXCL.empty() && r.ISFLAG && r.FLAGS.size() > 1) CHECKEXCLUSIVE(r);
-  const bool plain = r.ISFLAG && !r.ISTRAIL && !r.ISEMPTY && !r.ISEMBEDDED && !r.ISU && !r.NAKEDU &&
-                     !r.ISDUPE && !r.DOUBLEX && !r.ISEXCL && time_flags == 0;
-  if (remember && plain) KeepPlainField(r, hash);
+  if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h, c.options.FTS);
+  if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, t);
+  const bool plain = e.ISFLAG && !e.ISTRAIL && !e.ISEMPTY && !e.ISEMBEDDED && !e.ISU && !e.NAKEDU &&
+                     !e.ISDUPE && !e.DOUBLEX && !e.ISEXCL && time_flags == 0;
+  if (plain) m.KeepPlainField(e.FLAGFIELD, e.FLAGSTR, e.FLAGS, e.FLAGINFO);
 }
 
 }  // namespace nvet

@@ -45,7 +45,7 @@ std::string_view EntryCheck::address() {
   return address_;
 }
 
-void EntryCheck::Check(std::string_view line, FtsList& out) {
+void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given) {
   out.Clear();
   address_.clear();
   address_made_ = true;  // empty for a comment line
@@ -56,9 +56,13 @@ void EntryCheck::Check(std::string_view line, FtsList& out) {
   EntryFields e;
   if (line.size() <= LineMarks::kMarkedBytes) {
     // One scan (16 or 32 bytes at a time) finds the commas and the last byte
-    // out of range.
-    LineMarks marks;
-    scanner_.Scan(line.data(), line.data() + line.size(), marks);
+    // out of range; the reader's when it has made it.
+    LineMarks own;
+    if (given == nullptr || given->length != line.size()) {
+      MarkLine(line, own);
+      given = &own;
+    }
+    const LineMarks& marks = *given;
     std::size_t comma[7];
     for (std::size_t k = 0; k < marks.commas; ++k) comma[k] = marks.comma[k];
     e = FieldsAt(line, comma, marks.commas);

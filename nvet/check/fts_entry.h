@@ -21,8 +21,9 @@ class EntryCheck {
 
   // Checks the next line of the file, as it stands there (not cut, without
   // its line end); `out` is cleared first. A comment line is checked for its
-  // length only.
-  void Check(std::string_view line, FtsList& out);
+  // length only. `marks`, when given, are those of the line's first 255 bytes
+  // (as the reader found them): a line no longer is not scanned again.
+  void Check(std::string_view line, FtsList& out, const LineMarks* marks = nullptr);
 
   // The address of the entry last checked: zone:net/node, or net/node before
   // the first Zone entry; a Zone, Region or Host entry is its net's node 0.
@@ -44,7 +45,6 @@ class EntryCheck {
   void NewScope(Scope s);
   void CheckCoordinatorFlags(std::string_view keyword, FtsList& out);
 
-  LineScanner scanner_;  // commas and bytes out of range of lines up to 255 bytes
   FlagCheck flags_;
   std::string zone_ = "0";
   std::string net_;

@@ -6,17 +6,27 @@ void FtsRun::BeforeLine(const LineReader& in, Count lines_read) {
   if (lines_read > 0) file_.LineEnded(lines_read, in.last_end());
 }
 
-const FtsList& FtsRun::Line(std::string_view whole, Count number) {
-  entry_.Check(whole, entry_list_);
+std::span<const Finding> FtsRun::Line(std::string_view whole, Count number, const LineMarks* marks,
+                                      std::span<const Finding> classic) {
+  entry_.Check(whole, entry_list_, marks);
   file_.Line(whole, number, entry_.MayHoldLineFeed());
-  return entry_list_;
+  if (entry_list_.empty()) return classic;
+  findings_.Clear();
+  for (const Finding& f : classic) findings_.Add(f.kind, f.line, f.address, f.sysop) = f;
+  const std::string_view address = entry_.address();
+  for (const FtsFinding& f : entry_list_.all()) {
+    findings_.Add(f.kind, number, address, entry_.sysop()).detail = f.detail;
+  }
+  return findings_.all();
 }
 
-const FtsList& FtsRun::Finish(LineReader& in, Count lines_read) {
-  if (lines_read > 0) file_.LineEnded(lines_read, in.last_end());
-  const LineReader::Rest rest = in.ReadRest();
+std::span<const Finding> FtsRun::Finish(const LineReader::Rest& rest, Count lines_read,
+                                        LineReader::LineEnd last_end) {
+  if (lines_read > 0) file_.LineEnded(lines_read, last_end);
   file_.Finish(rest.eof_char, rest.after, file_list_);
-  return file_list_;
+  file_findings_.Clear();
+  for (const FtsFinding& f : file_list_.all()) file_findings_.Add(f.kind, f.line, {}, {}).detail = f.detail;
+  return file_findings_.all();
 }
 
 }  // namespace nvet

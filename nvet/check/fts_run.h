@@ -3,10 +3,12 @@
 // checks; the file's findings come once the data has ended.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "nvet/check/fts_entry.h"
 #include "nvet/check/fts_file.h"
+#include "nvet/core/finding.h"
 #include "nvet/core/fts_list.h"
 #include "nvet/core/types.h"
 #include "nvet/io/linereader.h"
@@ -21,20 +23,23 @@ class FtsRun {
   // Before the next line is read from `in` (`lines_read` lines so far, the
   // reader keeping whole lines): the end of the line before is known now.
   void BeforeLine(const LineReader& in, Count lines_read);
-  // The line just read, whole, and its number: its findings, valid until the
-  // next line.
-  const FtsList& Line(std::string_view whole, Count number);
-  // The address and the sysop field (as written) of the last entry.
-  std::string_view address() { return entry_.address(); }
-  std::string_view sysop() const { return entry_.sysop(); }
-  // Once `in` is at its end: the findings about the file.
-  const FtsList& Finish(LineReader& in, Count lines_read);
+
+  // The line just read, whole, with its number and, when the reader has
+  // them, the marks of its first 255 bytes. Answers `classic` (the checker's
+  // findings of the line) followed by the standards' findings, each with the
+  // entry's own address and sysop; valid until the next line.
+  std::span<const Finding> Line(std::string_view whole, Count number, const LineMarks* marks,
+                                std::span<const Finding> classic);
+
+  // Once the data has ended: its rest (see LineReader::ReadRest), the lines
+  // read and how the last one ended. Answers the findings about the file.
+  std::span<const Finding> Finish(const LineReader::Rest& rest, Count lines_read, LineReader::LineEnd last_end);
 
  private:
   fts::EntryCheck entry_;
   fts::FileCheck file_;
-  FtsList entry_list_;
-  FtsList file_list_;
+  FtsList entry_list_, file_list_;
+  FindingList findings_, file_findings_;
 };
 
 }  // namespace nvet

@@ -1,18 +1,17 @@
-// The current address of an entry.
-#include "nvet/check/check.h"
+#include "nvet/check/hierarchy.h"
 
 namespace nvet {
 
-void SETADR(RunState& r) {
-  r.ADR.clear();
-  if (r.ZONE != "0") {
-    r.ADR.append(r.ZONE);
-    r.ADR.push_back(':');
+void SETADR(const Hierarchy& h, const std::string& node, std::string& adr) {
+  adr.clear();
+  if (h.ZONE != "0") {
+    adr.append(h.ZONE);
+    adr.push_back(':');
   }
-  r.ADR.append(r.HOST);
-  r.ADR.push_back('/');
-  r.ADR.append(r.NODE);
-  if (r.ADR.size() > kMaxString) r.ADR.resize(kMaxString);  // a string of 255 characters
+  adr.append(h.HOST);
+  adr.push_back('/');
+  adr.append(node);
+  if (adr.size() > kMaxString) adr.resize(kMaxString);  // a string of 255 characters
 }
 
 }  // namespace nvet

@@ -4,24 +4,11 @@
 #include <string_view>
 
 #include "nvet/check/check.h"
-#include "nvet/check/listing.h"
+#include "nvet/check/checker.h"
 #include "pcstring/pcstring.h"
-#include "pcstring/words.h"
 
 namespace nvet {
 namespace {
-
-// The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
-std::size_t FirstSpeed(RunState& r, std::string_view speed) {
-  if (r.STRAIGHTFORWARD) {
-    for (std::size_t i = 0; i < r.SPEEDS.size(); ++i) {
-      if (r.SPEEDS[i] == speed) return i + 1;
-    }
-    return 0;
-  }
-  const std::size_t* first = r.CFGINDEX.speed_first.Find(speed);
-  return first == nullptr ? 0 : *first;
-}
 
 // The text up to the next comma (all of it when there is none); `rest` is
 // left behind that comma (empty when there is none).
@@ -37,11 +24,6 @@ std::string_view TakeField(std::string_view& rest) {
   return field;
 }
 
-void ShowProgress(RunState& r) {
-  r.CON.Put(r.PROGRESS.Next());
-  r.CON.FlushPaced();
-}
-
 // The phone field holds at least two '-' and does not begin with one; the
 // standard's "-Unpublished-" passes too.
 bool PhoneLooksRight(std::string_view p) {
@@ -51,119 +33,76 @@ bool PhoneLooksRight(std::string_view p) {
   return first != std::string_view::npos && p.find('-', first + 1) != std::string_view::npos;
 }
 
-bool OutOfRange(char c) { return static_cast<unsigned char>(c - 0x20) > 0x5E; }
-
-// One pass over the line, eight bytes at a time: the positions of its first
-// seven commas (answers how many there are) and, when `range` is set, whether
-// any character is out of range (below the blank or above '~').
-std::size_t ScanLine(std::string_view line, std::size_t (&pos)[7], bool range, bool& out_of_range) {
-  using namespace pcstring;
-  std::size_t found = 0;
-  std::uint64_t odd = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
-    const std::uint64_t w = LoadWord(line.data() + i);
-    if (range) odd |= OutOfRangeBytes(w);
-    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0 && found < 7; hits &= hits - 1) {
-      pos[found++] = i + FirstMarked(hits);
-    }
-    if (found == 7 && (!range || odd != 0)) {
-      out_of_range = odd != 0;
-      return found;  // nothing more to learn from the rest of the line
-    }
-  }
-  bool any = odd != 0;
-  for (; i < line.size(); ++i) {
-    if (line[i] == FS && found < 7) pos[found++] = i;
-    if (range && OutOfRange(line[i])) any = true;
-  }
-  out_of_range = any;
-  return found;
-}
-
-// The last out-of-range character of the line is the one shown.
-void NoteRange(RunState& r, std::string_view line) {
-  for (std::size_t k = line.size(); k-- > 0;) {
-    if (OutOfRange(line[k])) {
-      r.ISOOR = true;
-      r.OORCHAR = line[k];
-      return;
-    }
-  }
-}
-
-void NoteDuplicate(RunState& r, Count equal, Count& total, bool& indicator) {
-  if (equal == 0) return;
-  total += equal;
-  r.ISERROR = true;
-  indicator = true;
+void NoteDuplicate(Count equal, bool& indicator) {
+  if (equal != 0) indicator = true;
 }
 
 // Zone, Region, Host and Hub entries: the new number, the tables below it
 // emptied, the number entered in its own table.
-void TakeCoordinator(RunState& r, std::string_view num) {
-  r.NEEDDUPE = r.LEAD == "Hub" || r.NEEDALLDUPE;
-  ++r.HOSTCOUNT;
-  if (r.LEAD == "Hub") {
-    if (r.LASTWASHUB) {
-      r.BADHUB = true;
+void TakeCoordinator(const CheckContext& c, Entry& e, Hierarchy& h, Totals& t, std::string_view num) {
+  e.NEEDDUPE = e.LEAD == "Hub" || c.options.NEEDALLDUPE;
+  ++t.HOSTCOUNT;
+  if (e.LEAD == "Hub") {
+    if (h.LASTWASHUB) {
+      e.BADHUB = true;
     } else {
-      r.LASTWASHUB = true;
+      h.LASTWASHUB = true;
     }
-    std::swap(r.SAVNODE, r.NODE);
-    r.NODE.assign(num);
-    ++r.HUBCOUNT;
-    NoteDuplicate(r, r.HUBS.Enter(r.NODE), r.BADHUBS, r.HUBSERROR);
+    std::swap(h.SAVNODE, h.NODE);
+    h.NODE.assign(num);
+    h.SAVHUBLINE = h.HUBLINE;
+    h.HUBLINE = e.LINE;
+    ++t.HUBCOUNT;
+    NoteDuplicate(h.HUBS.Enter(h.NODE), e.HUBSERROR);
     return;
   }
-  r.LASTWASHUB = false;
-  r.NODE.assign(1, '0');
-  r.HUBS.Reset();
-  r.NODES.Reset();
-  if (r.LEAD == "Zone") {
-    r.ZONE.assign(num);
-    r.HOST.assign(num);
-    r.REGIONS.Reset();
-    r.HOSTS.Reset();
-    ++r.ZONECOUNT;
-    NoteDuplicate(r, r.ZONES.Enter(r.ZONE), r.BADZONES, r.ZONESERROR);
-  } else if (r.LEAD == "Region") {
-    r.HOST.assign(num);
-    r.HOSTS.Reset();
-    ++r.REGIONCOUNT;
-    NoteDuplicate(r, r.REGIONS.Enter(r.HOST), r.BADREGIONS, r.REGIONSERROR);
+  h.LASTWASHUB = false;
+  h.NODE.assign(1, '0');
+  h.HUBS.Reset();
+  h.NODES.Reset();
+  if (e.LEAD == "Zone") {
+    h.ZONE.assign(num);
+    h.HOST.assign(num);
+    h.REGIONS.Reset();
+    h.HOSTS.Reset();
+    ++t.ZONECOUNT;
+    NoteDuplicate(h.ZONES.Enter(h.ZONE), e.ZONESERROR);
+  } else if (e.LEAD == "Region") {
+    h.HOST.assign(num);
+    h.HOSTS.Reset();
+    ++t.REGIONCOUNT;
+    NoteDuplicate(h.REGIONS.Enter(h.HOST), e.REGIONSERROR);
   } else {  // Host
-    r.HOST.assign(num);
-    ++r.NETCOUNT;
-    NoteDuplicate(r, r.HOSTS.Enter(r.HOST), r.BADHOSTS, r.HOSTSERROR);
+    h.HOST.assign(num);
+    ++t.NETCOUNT;
+    NoteDuplicate(h.HOSTS.Enter(h.HOST), e.HOSTSERROR);
   }
 }
 
 // After the flag analysis: collect a coordinator, or strike out the collected
 // ones that this entry's phone repeats.
-void TrackNonDupe(RunState& r) {
-  if (r.NEEDDUPE) {
-    SETADR(r);
-    r.NODUPE.Add(r.ADR, r.SYSOP, r.PHONE);
+void TrackNonDupe(Entry& e, Hierarchy& h) {
+  if (e.NEEDDUPE) {
+    h.NODUPE.Add(Address(e, h), h.SYSOP, e.PHONE, e.LINE);
   } else {
-    r.NODUPE.StrikePhone(r.PHONE);
+    h.NODUPE.StrikePhone(e.PHONE);
   }
 }
 
 // An ISDN entry given as 300 baud counts apart from the 300 baud entries.
-void CountIsdnAt300(RunState& r) {
-  if (r.SPEED != "300") return;
-  bool found = r.PLAINFIELD != nullptr && r.PLAINFIELD->isdn;
-  if (r.ISFLAG) {
-    for (const std::string_view f : r.FLAGS) found = found || HoldsIsdn(f);
+void CountIsdnAt300(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
+  if (e.SPEED != "300") return;
+  bool found = e.PLAINFIELD != nullptr && e.PLAINFIELD->isdn;
+  if (e.ISFLAG) {
+    for (const std::string_view f : e.FLAGS) found = found || HoldsIsdn(f);
   }
-  if (!found && r.ISU) {
-    for (const std::string_view f : r.UFLAGS) found = found || HoldsIsdn(f);
+  if (!found && e.ISU) {
+    for (const std::string_view f : e.UFLAGS) found = found || HoldsIsdn(f);
   }
   if (!found) return;
-  ++r.ISDNCOUNT;
-  if (r.KEEPCOUNT) {
-    if (const std::size_t first = FirstSpeed(r, "300"); first != 0) --r.SPEEDCOUNT[first - 1];
+  ++t.ISDNCOUNT;
+  if (c.options.KEEPCOUNT) {
+    if (const std::size_t first = m.SpeedOf("300"); first != 0) --t.SPEEDCOUNT[first - 1];
   }
 }
 
@@ -179,89 +118,92 @@ bool HoldsIsdn(std::string_view flag) {
   return false;
 }
 
-void ResetEntry(RunState& r) {
-  r.ISNODE = r.ISVANILLA = r.ISOOR = r.ISTRAIL = false;
-  r.ISPHONE = r.ISZERO = r.BADHUB = r.LASTHUB = false;
-  r.ZONESERROR = r.REGIONSERROR = r.HOSTSERROR = r.HUBSERROR = r.NODESERROR = false;
-  r.ISFLAG = r.ISEMPTY = r.ISEMBEDDED = r.ISDUPE = r.DOUBLEX = false;
-  r.ISU = r.ISMULTU = r.NAKEDU = r.LONGU = r.ISFALSEU = false;
-  r.ISEXCL = r.ISBAD = false;
-  r.BADSPEED = true;
-  r.NEEDDUPE = false;
-  r.LEAD = r.NAME = r.LOC = r.PHONE = r.SPEED = r.FLAGFIELD = std::string_view();
-  r.FLAGS.clear();
-  r.UFLAGS.clear();
-  r.BADFLAGS.clear();
-  r.FALSEUFLAGS.clear();
-  r.FEXCL.clear();
-  r.FLAGINFO.clear();
-  r.PLAINFIELD = nullptr;
+void Entry::Reset() {
+  ISNODE = ISVANILLA = ISOOR = ISTRAIL = false;
+  ISPHONE = ISZERO = BADHUB = LASTHUB = false;
+  ZONESERROR = REGIONSERROR = HOSTSERROR = HUBSERROR = NODESERROR = false;
+  ISFLAG = ISEMPTY = ISEMBEDDED = ISDUPE = DOUBLEX = false;
+  ISU = ISMULTU = NAKEDU = LONGU = ISFALSEU = false;
+  ISEXCL = ISBAD = false;
+  BADSPEED = true;
+  NEEDDUPE = false;
+  ADRSET = false;
+  LEAD = NAME = LOC = PHONE = SPEED = FLAGFIELD = NUMBER = OORCHAR = std::string_view();
+  FLAGS.clear();
+  UFLAGS.clear();
+  BADFLAGS.clear();
+  FALSEUFLAGS.clear();
+  FEXCL.clear();
+  FLAGINFO.clear();
+  PLAINFIELD = nullptr;
+  findings.Clear();
 }
 
-void CHECKSPEEDS(RunState& r) {
-  if (r.STRAIGHTFORWARD) {
-    const std::size_t first = FirstSpeed(r, r.SPEED);
-    if (first == 0) return;
-    r.BADSPEED = false;
-    if (r.KEEPCOUNT) ++r.SPEEDCOUNT[first - 1];
-    return;
-  }
-  // Most entries give the speed of the entry before.
-  ConfigIndex& ix = r.CFGINDEX;
-  if (r.SPEED != ix.last_speed) {
-    ix.last_speed.assign(r.SPEED);
-    ix.last_speed_first = FirstSpeed(r, r.SPEED);
-  }
-  if (ix.last_speed_first == 0) return;
-  r.BADSPEED = false;
-  if (r.KEEPCOUNT) ++r.SPEEDCOUNT[ix.last_speed_first - 1];
+std::string_view Entry::Written(std::string_view checked) const {
+  std::size_t at = static_cast<std::size_t>(checked.data() - FLAGSTR.data());
+  if (at > FLAGFIELD.size()) at = FLAGFIELD.size();
+  std::size_t from = at;
+  while (from > 0 && FLAGFIELD[from - 1] != FS) --from;
+  std::size_t to = FLAGFIELD.find(FS, at);
+  if (to == std::string_view::npos) to = FLAGFIELD.size();
+  return FLAGFIELD.substr(from, to - from);
 }
 
-void READALINE(RunState& r) {
-  const std::string_view line = r.NDLFIL->ReadLine();
-  r.ASTR = line;
-  ++r.LINECOUNT;
-  ShowProgress(r);
+void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
+  const std::size_t first = m.SpeedOf(e.SPEED);
+  if (first == 0) return;
+  e.BADSPEED = false;
+  if (c.options.KEEPCOUNT) ++t.SPEEDCOUNT[first - 1];
+}
+
+void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
+               const LineMarks& marks) {
+  e.ASTR = line;
+  e.LINE = ++t.LINECOUNT;
 
   if (!line.empty() && line[0] == ';') {
     // A comment right after a hub (but not an ";E" comment) leaves it isolated.
-    if ((line.size() < 2 || line[1] != 'E') && r.LASTWASHUB) {
-      r.SAVNODE = r.NODE;
-      r.SAVSYSOP = r.SYSOP;
-      r.LASTHUB = true;
+    if ((line.size() < 2 || line[1] != 'E') && h.LASTWASHUB) {
+      h.SAVNODE = h.NODE;
+      h.SAVSYSOP = h.SYSOP;
+      e.LASTHUB = true;
     }
     return;
   }
 
-  ++r.NODECOUNT;
-  if (line.size() < r.SHORTLEN) {
-    r.SHORTEST.assign(line);
-    r.SHORTLEN = line.size();
+  ++t.NODECOUNT;
+  if (line.size() < t.SHORTLEN) {
+    t.SHORTEST.assign(line);
+    t.SHORTLEN = line.size();
   }
-  if (line.size() > r.LONGLEN) {
-    r.LONGEST.assign(line);
-    r.LONGLEN = line.size();
+  if (line.size() > t.LONGLEN) {
+    t.LONGEST.assign(line);
+    t.LONGLEN = line.size();
   }
-  if (!line.empty() && line.back() == FS) r.ISTRAIL = true;
+  if (!line.empty() && line.back() == FS) e.ISTRAIL = true;
 
   // Fields 1 to 6 lie in front of the sixth comma, the speed behind it, the
   // flags behind the seventh.
-  std::size_t comma[7];
-  bool out_of_range = false;
-  const std::size_t commas = ScanLine(line, comma, r.CHECKASCII, out_of_range);
-  if (out_of_range) NoteRange(r, line);
+  // The reader's pass found the commas and the characters out of range
+  // (below the blank or above '~'); the last of those is the one shown.
+  const std::uint8_t* comma = marks.comma;
+  const std::size_t commas = marks.commas;
+  if (c.options.CHECKASCII && marks.HasOdd()) {
+    e.ISOOR = true;
+    e.OORCHAR = line.substr(marks.last_odd, 1);
+  }
   const std::size_t sixth = commas == 0 ? 0 : comma[std::min<std::size_t>(commas, 6) - 1] + 1;
   const std::string_view info = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
   if (commas == 7) {
-    r.SPEED = line.substr(sixth, comma[6] - sixth);
-    r.FLAGFIELD = line.substr(comma[6] + 1);
+    e.SPEED = line.substr(sixth, comma[6] - sixth);
+    e.FLAGFIELD = line.substr(comma[6] + 1);
   } else {
-    r.SPEED = line.substr(sixth);
-    r.FLAGFIELD = std::string_view();
+    e.SPEED = line.substr(sixth);
+    e.FLAGFIELD = std::string_view();
   }
-  if (!r.SPEEDS.empty()) CHECKSPEEDS(r);
+  if (!c.config().SPEEDS.empty()) CHECKSPEEDS(c, e, m, t);
 
-  r.ISNODE = true;
+  e.ISNODE = true;
   // The six fields in front of the speed. With all six commas in place they
   // lie between them; a shorter line is taken field by field, a missing field
   // being empty.
@@ -274,53 +216,67 @@ void READALINE(RunState& r) {
     for (std::size_t i = 0; i < 5; ++i) field[i] = TakeField(rest);
     field[5] = rest;
   }
+  e.NUMBER = field[1];
   // An ordinary node: its keyword field in front of the first comma is empty
   // (a line of a single comma at its start has no such field at all).
   const bool ordinary = commas >= 2 && comma[0] == 0;
   if (ordinary) {
-    r.ISVANILLA = true;
-    ++r.VANILLACOUNT;
-    r.LASTWASHUB = false;
-    std::swap(r.SAVNODE, r.NODE);
-    r.NODE.assign(field[1]);
-    if (r.NODE == "0") r.ISZERO = true;
+    e.ISVANILLA = true;
+    ++t.VANILLACOUNT;
+    h.LASTWASHUB = false;
+    std::swap(h.SAVNODE, h.NODE);
+    h.NODE.assign(field[1]);
+    if (h.NODE == "0") e.ISZERO = true;
   } else {
-    r.LEAD = field[0];
-    if (r.LEAD == "Pvt" || r.LEAD == "Hold" || r.LEAD == "Down") {
-      r.LASTWASHUB = false;
-      if (r.LEAD == "Pvt") {
-        ++r.PVTCOUNT;
-      } else if (r.LEAD == "Hold") {
-        ++r.HOLDCOUNT;
+    e.LEAD = field[0];
+    if (e.LEAD == "Pvt" || e.LEAD == "Hold" || e.LEAD == "Down") {
+      h.LASTWASHUB = false;
+      if (e.LEAD == "Pvt") {
+        ++t.PVTCOUNT;
+      } else if (e.LEAD == "Hold") {
+        ++t.HOLDCOUNT;
       } else {
-        ++r.DOWNCOUNT;
+        ++t.DOWNCOUNT;
       }
+      // Its fields are not taken: it is listed with the address and sysop
+      // of the entry before.
       return;
     }
-    r.NEEDDUPE = false;
-    if (r.LEAD == "Zone" || r.LEAD == "Region" || r.LEAD == "Host" || r.LEAD == "Hub") {
-      TakeCoordinator(r, field[1]);
+    e.NEEDDUPE = false;
+    if (e.LEAD == "Zone" || e.LEAD == "Region" || e.LEAD == "Host" || e.LEAD == "Hub") {
+      TakeCoordinator(c, e, h, t, field[1]);
     }
   }
+  e.NAME = field[2];
+  e.LOC = field[3];
+  std::swap(h.SAVSYSOP, h.SYSOP);  // the sysop of the entry before
+  h.SYSOP.assign(field[4]);
+  e.PHONE = field[5];
 
-  r.NAME = field[2];
-  r.LOC = field[3];
-  std::swap(r.SAVSYSOP, r.SYSOP);  // the sysop of the entry before
-  r.SYSOP.assign(field[4]);
-  r.PHONE = field[5];
+  if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE)) e.ISPHONE = true;
 
-  if (r.CHECKPHONE && !PhoneLooksRight(r.PHONE)) r.ISPHONE = true;
-
-  if (r.FLAGFIELD.empty()) {
+  if (e.FLAGFIELD.empty()) {
     // Nothing behind the speed: no flags, and a comma right behind the speed
     // is no trailing comma.
-    r.ISTRAIL = false;
+    e.ISTRAIL = false;
     return;
   }
-  AnalyseFlags(r);
-  TrackNonDupe(r);
-  if (r.ISVANILLA) NoteDuplicate(r, r.NODES.Enter(r.NODE), r.BADNODES, r.NODESERROR);
-  CountIsdnAt300(r);
+  AnalyseFlags(c, e, m, t, h);
+  TrackNonDupe(e, h);
+  if (e.ISVANILLA) NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
+  CountIsdnAt300(c, e, m, t);
+}
+
+void Checker::CheckLine(std::string_view line) {
+  LineMarks marks;
+  MarkLine(line, marks);
+  CheckLine(line, marks);
+}
+
+void Checker::CheckLine(std::string_view line, const LineMarks& marks) {
+  entry_.Reset();
+  READALINE(context_, entry_, hierarchy_, memory_, totals_, line, marks);
+  LISTFINDINGS(context_, entry_, hierarchy_, memory_, totals_);
 }
 
 }  // namespace nvet

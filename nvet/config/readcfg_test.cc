@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "nvet/config/readcfg.h"
-#include "nvet/io/channels.h"
-#include "nvet/core/halt.h"
-#include "nvet/config/run_state.h"
 #include "tests/testutil.h"
-#include "timer/timer.h"
 
 namespace nvet {
 namespace {
@@ -30,20 +27,10 @@ struct Tables {
 // Reads `bytes` as the configuration file with READCFG.
 Tables ReadConfig(const std::string& bytes, bool case_sensitive) {
   TempDir dir;
-  StringSink report_sink, console_sink;
-  ReportChannel report(report_sink);
-  ConsoleChannel console(console_sink, nullptr);
-  timer::ScriptedClock clock({});
-  RunState r(report, console, clock, /*hash_seed=*/1);
-  r.CFGNAME = dir.Write("t.cfg", bytes);
-  r.CASESENSITIVE = case_sensitive;
-  try {
-    READCFG(r);
-  } catch (const Halt&) {
-    console.Flush();
-    ADD_FAILURE() << "the file was refused: " << console_sink.text;
-  }
-  return {r.VALID, r.SUGGEST, r.EXCL, r.SPEEDS};
+  ConfigTables t;
+  const ConfigError error = READCFG(dir.Write("t.cfg", bytes), case_sensitive, t);
+  EXPECT_EQ(error.what, ConfigError::What::kNone) << "the file was refused at line " << error.line;
+  return {t.VALID, t.SUGGEST, t.EXCL, t.SPEEDS};
 }
 
 struct Case {
@@ -150,6 +137,16 @@ TEST(ReadConfigTest, TablesHaveNoCapacityLimit) {
   EXPECT_EQ(got.excl, want.excl);
 }
 
+// The shipped configuration, which is also the manual of the format, claims
+// no limit on the lines of any keyword: there is none.
+TEST(ReadConfigTest, ShippedConfigurationClaimsNoLineLimit) {
+  const std::string cfg = testing::ReadFile(testing::SourceDir() + "/nvet.cfg");
+  ASSERT_FALSE(cfg.empty());
+  const std::regex limit("[Aa]t most [0-9]+ (VALID|SUGGEST|EXCLUSIVE|SPEED) lines");
+  std::smatch m;
+  EXPECT_FALSE(std::regex_search(cfg, m, limit)) << m.str();
+}
+
 struct BadCase {
   const char* name;
   std::string bytes;
@@ -187,23 +184,34 @@ TEST(ReadConfigTest, BadLineOrMissingFileStopsTheRun) {
   }
 }
 
+// The reader answers what went wrong and writes nothing: the run's messages
+// are the driver's.
+TEST(ReadConfigTest, ErrorsAreAnswered) {
+  TempDir dir;
+  ConfigTables t;
+  EXPECT_EQ(READCFG(dir.path() + "/none.cfg", false, t).what, ConfigError::What::kNotFound);
+  EXPECT_EQ(READCFG(dir.path(), false, t).what, ConfigError::What::kNotFound);
+  const ConfigError bad = READCFG(dir.Write("bad.cfg", "VALID XA\r\n;\r\nSPEEDS 1\r\n"), false, t);
+  EXPECT_EQ(bad.what, ConfigError::What::kBadLine);
+  EXPECT_EQ(bad.line, 3);
+  const ConfigError good = READCFG(dir.Write("good.cfg", "VALID XA\r\n"), false, t);
+  EXPECT_EQ(good.what, ConfigError::What::kNone);
+  EXPECT_EQ(t.VALID, Strings{"XA"});
+}
+
 TEST(ReadConfigTest, TidyingWorksOnTheTablesAsTaken) {
-  StringSink report_sink, console_sink;
-  ReportChannel report(report_sink);
-  ConsoleChannel console(console_sink, nullptr);
-  timer::ScriptedClock clock({});
-  RunState r(report, console, clock, /*hash_seed=*/1);
+  ConfigTables t;
   for (const char* line : {"SUGGEST HST H16", "SUGGEST hst HST", "SUGGEST V32BIS V32B", "EXCLUSIVE XB XA",
                            "EXCLUSIVE xa XB", "EXCLUSIVE XA XC"}) {
-    EXPECT_TRUE(TakeConfigLine(r, line)) << line;
+    EXPECT_TRUE(TakeConfigLine(t, line, false)) << line;
   }
   for (const char* line : {"VALID", " VALID X", "   ", "Speeds 300", "VALID\tX"}) {
-    EXPECT_FALSE(TakeConfigLine(r, line)) << line;
+    EXPECT_FALSE(TakeConfigLine(t, line, false)) << line;
   }
-  EXPECT_EQ(r.SUGGEST, (Pairs{{"HST", "H16"}, {"HST", "HST"}, {"V32BIS", "V32B"}}));
-  TidyConfig(r);
-  EXPECT_EQ(r.SUGGEST, (Pairs{{"V32BIS", "V32B"}}));
-  EXPECT_EQ(r.EXCL, (Pairs{{"XA", "XC"}, {"XB", "XA"}}));
+  EXPECT_EQ(t.SUGGEST, (Pairs{{"HST", "H16"}, {"HST", "HST"}, {"V32BIS", "V32B"}}));
+  TidyConfig(t, false);
+  EXPECT_EQ(t.SUGGEST, (Pairs{{"V32BIS", "V32B"}}));
+  EXPECT_EQ(t.EXCL, (Pairs{{"XA", "XC"}, {"XB", "XA"}}));
 }
 
 }  // namespace

@@ -205,11 +205,11 @@ struct Summary;    // nvet/core/totals.h
 
 // Where the findings of a run go: the text report, JSON Lines, HTML. The
 // driver feeds every sink of the run in this order:
-//   Begin                 once, after the configuration has been read
-//   EntryFindings         for every entry with findings, in file order
-//   FileFindings          findings about the file as a whole (may be empty)
-//   NonDupeHost           for every non-dupe host, in file order
-//   End                   once, with the totals of the run
+//   Begin          once, after the configuration has been read
+//   EntryFindings  for every entry with findings, in file order
+//   FileFindings   once, the findings about the file as a whole (may be none)
+//   End            once, with the non-dupe hosts and the totals
+//   Elapsed        once, last, with the run's time as text (hh:mm:ss.s)
 // A sink writes nothing else and changes nothing it is handed.
 class FindingSink {
  public:
@@ -217,8 +217,8 @@ class FindingSink {
   virtual void Begin(const RunHeader& header) = 0;
   virtual void EntryFindings(std::span<const Finding> findings) = 0;
   virtual void FileFindings(std::span<const Finding> findings) = 0;
-  virtual void NonDupeHost(const Finding& host) = 0;
   virtual void End(const Summary& summary) = 0;
+  virtual void Elapsed(std::string_view text) = 0;
 };
 
 }  // namespace nvet

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "nvet/core/types.h"
+
 namespace nvet {
 
 struct Options {
@@ -20,8 +22,23 @@ struct Options {
   bool KEEPCOUNT = false;      // -k
   bool CASESENSITIVE = false;  // -s
 
-  // --fts: the rules of the nodelist standards FTS-5000 and FTS-5001 too.
+  // --json[=FILE|-]: JSON Lines to standard output (json_file empty) or to
+  // json_file.
+  bool json = false;
+  std::string json_file;
+  bool line_numbers = false;  // --line-numbers
+  bool strict = false;        // --strict
+  // --fts: the rules of the nodelist standards FTS-5000 and FTS-5001 too,
+  // and the classic rules they changed in their changed form.
   bool FTS = false;
+
+  // How the run's tables are built (plain scans only for checking that both
+  // forms agree).
+  TableMode mode = TableMode::kIndexed;
+
+  // True when JSON Lines take the place of the text report on standard
+  // output.
+  bool JsonOnStandardOutput() const { return json && json_file.empty(); }
 };
 
 }  // namespace nvet

@@ -43,10 +43,11 @@ NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, 
   }
 }
 
-void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone) {
+void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line) {
   Row row{InlineText<ADRWID>(adr), InlineText<FWID>(sysop), InlineText<FWID>(phone), true, 0};
   const auto index = static_cast<std::uint32_t>(rows.size());
   rows.push_back(row);
+  lines.push_back(line);
   ++alive;
   if (straightforward) return;
   const std::string_view stored = rows[index].phone.view();
@@ -73,7 +74,7 @@ void NonDupeCollection::StrikePhone(std::string_view phone) {
   if (alive == 0) return;
   if (straightforward) {
     const std::size_t before = rows.size();
-    rows.KeepIf([phone](const Row& row) { return row.phone.view() != phone; });
+    KeepRowsIf([phone](const Row& row) { return row.phone.view() != phone; });
     alive -= static_cast<Count>(before - rows.size());
     return;
   }
@@ -93,7 +94,7 @@ void NonDupeCollection::StrikePhone(std::string_view phone) {
 }
 
 void NonDupeCollection::Sweep() {
-  rows.KeepIf([](const Row& row) { return row.alive; });
+  KeepRowsIf([](const Row& row) { return row.alive; });
   std::size_t size = 64;
   while (size < 2 * rows.size()) size *= 2;
   by_phone.assign(size, PhoneSlot{});

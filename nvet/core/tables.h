@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nvet/core/finding.h"
 #include "nvet/core/flat_table.h"
 #include "nvet/core/keyed_hash.h"
 #include "nvet/core/types.h"
@@ -20,16 +21,15 @@ namespace nvet {
 // kept as a count per stored text.
 class NumberTable {
  public:
-  explicit NumberTable(const HashKey& key) : counts_(key) {}
+  // A plain-scan table is a plain list searched from its start.
+  // `key` must outlive the table.
+  NumberTable(const HashKey& key, TableMode mode) : counts_(key), straightforward_(mode == TableMode::kPlainScan) {}
   // Stores `number` (cut to 32) and answers how many stored entries equal it.
   Count Enter(std::string_view number);
   // Takes out the entry that the last Enter stored.
   void DropLast();
   // Empties the table.
   void Reset();
-  // Keeps the table as a plain list searched from its start, the simplest
-  // form, against which the hashed one is checked.
-  void MakeStraightforward() { straightforward_ = true; }
 
  private:
   FlatTable<Count> counts_;
@@ -67,14 +67,22 @@ class BlockList {
     if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
     (*this)[size_++] = v;
   }
-  // Keeps the entries for which `keep` answers true, in their order.
-  template <class Pred>
-  void KeepIf(Pred keep) {
+  // Keeps the entries for which `keep` answers true, in their order;
+  // `moved(from, to)` is told where each kept entry went.
+  template <class Pred, class Moved>
+  void KeepIf(Pred keep, Moved moved) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < size_; ++i) {
-      if (keep((*this)[i])) (*this)[kept++] = (*this)[i];
+      if (!keep((*this)[i])) continue;
+      (*this)[kept] = (*this)[i];
+      moved(i, kept++);
     }
-    size_ = kept;
+    Shrink(kept);
+  }
+  // Drops the entries from `n` on.
+  void Shrink(std::size_t n) {
+    if (n >= size_) return;
+    size_ = n;
     blocks_.resize((size_ + kBlock - 1) / kBlock);
   }
 
@@ -88,7 +96,11 @@ class BlockList {
 // and swept out now and then, so that the rows stay about as many as the
 // entries still alive.
 struct NonDupeCollection {
-  explicit NonDupeCollection(const HashKey& key) : key_(&key) {}
+  // A plain-scan collection searches the rows one by one instead of through
+  // `by_phone`, and takes struck-out rows out of `rows` at once.
+  // `key` must outlive the collection.
+  NonDupeCollection(const HashKey& key, TableMode mode) : straightforward(mode == TableMode::kPlainScan), key_(&key) {}
+
   struct Row {
     InlineText<ADRWID> adr;
     InlineText<FWID> sysop;
@@ -97,6 +109,8 @@ struct NonDupeCollection {
     std::uint32_t next_same_phone = 0;  // row index + 1; 0 ends the chain
   };
   BlockList<Row> rows;
+  // The nodelist line of each row, kept apart so that a row stays small.
+  BlockList<Count> lines;
   // Per phone: the last row collected with it (row index + 1; 0: none
   // alive). The phone itself is not stored here but read from a row that
   // holds it, so a slot takes 16 bytes.
@@ -109,15 +123,36 @@ struct NonDupeCollection {
   std::size_t phones = 0;
   Count alive = 0;
 
-  void Add(std::string_view adr, std::string_view sysop, std::string_view phone);
+  void Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line);
+  // Calls `f(finding)` for every collected entry still alive, in the order
+  // they were read: a non-dupe host finding whose texts are views into the
+  // collection.
+  template <class F>
+  void ForEachHost(F f) const {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& row = rows[i];
+      if (!row.alive) continue;
+      Finding host;
+      host.kind = Kind::kNonDupeHost;
+      host.level = LevelOf(host.kind);
+      host.line = lines[i];
+      host.address = row.adr.view();
+      host.sysop = row.sysop.view();
+      host.phone = row.phone.view();
+      f(static_cast<const Finding&>(host));
+    }
+  }
   // Strikes out every collected entry whose phone equals `phone`.
   void StrikePhone(std::string_view phone);
-  // Searches the rows one by one instead of through `by_phone`, and takes
-  // struck-out rows out of `rows` at once.
-  bool straightforward = false;
+  const bool straightforward;
 
  private:
   void Sweep();
+  template <class Pred>
+  void KeepRowsIf(Pred keep) {
+    rows.KeepIf(keep, [this](std::size_t from, std::size_t to) { lines[to] = lines[from]; });
+    lines.Shrink(rows.size());
+  }
   PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
   const HashKey* key_;
 };

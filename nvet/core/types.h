@@ -40,4 +40,10 @@ using StrMap = std::unordered_map<std::string, V, StrHash, std::equal_to<>>;
 // A pair of configuration values (SUGGEST, EXCLUSIVE).
 using Pair = std::pair<std::string, std::string>;
 
+// How the tables of a run are built: hashed and remembered, or as plain scans
+// in table order (the simplest form, against which the other is checked).
+// Both give the same results; the mode is chosen once, where a run's parts
+// are made.
+enum class TableMode { kIndexed, kPlainScan };
+
 }  // namespace nvet

@@ -30,6 +30,13 @@ struct LongOption {
 const LongOption kLongOptions[] = {
     {"help", Takes::kNothing, [](CommandLine& c, const std::string&) { c.usage = true; }},
     {"version", Takes::kNothing, [](CommandLine& c, const std::string&) { c.version = true; }},
+    {"json", Takes::kOptionalValue,
+     [](CommandLine& c, const std::string& value) {
+       c.options.json = true;
+       c.options.json_file = value == "-" ? std::string() : value;
+     }},
+    {"line-numbers", Takes::kNothing, [](CommandLine& c, const std::string&) { c.options.line_numbers = true; }},
+    {"strict", Takes::kNothing, [](CommandLine& c, const std::string&) { c.options.strict = true; }},
     {"fts", Takes::kNothing, [](CommandLine& c, const std::string&) { c.options.FTS = true; }},
 };
 
@@ -103,6 +110,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
       std::string value;
       if (eq != std::string::npos) {
         value = p.substr(eq + 1);
+        if (opt->takes == Takes::kOptionalValue && value.empty()) {
+          // "--json=" names no file: that is no way to ask for standard output.
+          c.error = " error - switch '" + shown + "=' names no file";
+          continue;
+        }
         if (opt->takes == Takes::kNothing) {
           warnings.emplace_back(i, " warning - switch '" + shown + "' takes no value, '" + p + "' ignored");
           continue;

@@ -24,6 +24,9 @@ struct CommandLine {
   // values included) or --help. It comes before everything else.
   bool usage = false;
   bool version = false;  // --version
+  // A failure stop asked for by the command line (the message, without line
+  // end); empty when none. The usage text and the version come first.
+  std::string error;
   // Console lines (without line end) about what was ignored, in the order of
   // the parameters they are about.
   std::vector<std::string> warnings;

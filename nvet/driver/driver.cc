@@ -3,18 +3,29 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <new>
 
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "asmmisc/cursor.h"
-#include "nvet/check/check.h"
+#include "nvet/check/checker.h"
 #include "nvet/check/fts_run.h"
+#include "nvet/config/config_index.h"
 #include "nvet/config/readcfg.h"
 #include "nvet/core/halt.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/driver/command_line.h"
+#include "nvet/core/options.h"
+#include "nvet/core/totals.h"
 #include "nvet/io/files.h"
-#include "nvet/config/run_state.h"
+#include "nvet/io/linereader.h"
 #include "nvet/report/closing.h"
-#include "nvet/check/listing.h"
+#include "nvet/report/json_lines.h"
+#include "nvet/report/text_report.h"
 #include "pcstring/pcstring.h"
 
 namespace nvet {
@@ -23,13 +34,9 @@ std::string_view InstalledDataDir() { return NVET_DATADIR; }
 
 namespace {
 
-constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // The usage text. An option's lines stand with the switches, in the order
 // of the switch names.
-void HELP(RunState& r) {
-  TextOut& o = r.OFIL;
+void HELP(TextOut& o) {
   const std::string indent(30, ' ');
   const std::string installed = std::string(InstalledDataDir()) + "/nvet.cfg";
   o.EndLine();
@@ -52,6 +59,12 @@ void HELP(RunState& r) {
   o.Line(" Switch '--fts' will also check the rules of the nodelist standards");
   o.Line(indent + "FTS-5000 and FTS-5001. Default is OFF.");
   o.Line(" Switch '--help' (or '?') will show this text.");
+  o.Line(" Switch '--json[=FILE]' will write JSON Lines (one finding a line) to");
+  o.Line(indent + "FILE; without FILE (or with '-') on standard");
+  o.Line(indent + "output in place of the report.");
+  o.Line(" Switch '--line-numbers' will begin each Flag Report line with the");
+  o.Line(indent + "number of the nodelist line it is about.");
+  o.Line(" Switch '--strict' will end with status 2 when errors were found.");
   o.Line(" Switch '--version' will show the version.");
   o.EndLine();
   o.Line(" A nodelist of '-' is read from standard input.");
@@ -60,147 +73,247 @@ void HELP(RunState& r) {
   o.Line(" See sample " + installed + " for config explanation.");
 }
 
-void Setting(RunState& r, std::string_view label, bool on) {
-  const std::string line = std::string(label) + (on ? "on" : "off");
-  r.CON.Line(line);
-  r.CON.Flush();
-  r.OFIL.Line(line);
+// A file the run writes, closed when it is dropped.
+struct OutputFile {
+  explicit OutputFile(int fd, std::string what) : sink(fd), channel(sink, std::size_t{1} << 18, std::move(what)) {}
+  ~OutputFile() { ::close(sink.fd()); }
+  FdSink sink;
+  ReportChannel channel;
+};
+
+// The channels and sinks of a run.
+struct Output {
+  ReportChannel& report;
+  ConsoleChannel& console;
+  std::unique_ptr<TextReport> text;  // null when JSON takes its place
+  std::unique_ptr<OutputFile> json_file;
+  std::unique_ptr<JsonLines> json;
+  std::vector<FindingSink*> sinks;
+};
+
+// Opens the JSON Lines file of --json=FILE (made anew).
+std::unique_ptr<OutputFile> OpenJsonFile(const std::string& name, ConsoleChannel& console) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    console.Line(" error - cannot write JSON Lines to '" + name + "': " + std::strerror(errno));
+    console.Flush();
+    CLEANHALT(1);
+  }
+  return std::make_unique<OutputFile>(fd, "JSON Lines to '" + name + "'");
+}
+
+void Setting(Output& out, std::string_view label, bool on) {
+  out.console.Put(label);
+  out.console.Line(on ? "on" : "off");
+  out.console.Flush();
+  if (out.text) out.text->Setting(label, on);
 }
 
 // The nodelist error line, on the report and on the console.
-[[noreturn]] void NodelistError(RunState& r, std::string_view what) {
-  const std::string line = std::string(" nvet v") + std::string(VERSION) + " error - nodelist '" +
-                           r.NDLNAME + "' " + std::string(what);
-  r.CON.Line(line);
-  r.CON.Flush();
-  r.OFIL.Line(line);
+[[noreturn]] void NodelistError(const Options& o, Output& out, std::string_view what) {
+  const std::string line = std::string(" nvet v") + std::string(VERSION) + " error - nodelist '" + o.NDLNAME +
+                           "' " + std::string(what);
+  out.console.Line(line);
+  out.console.Flush();
+  // Standard output holds nothing but JSON when JSON goes there.
+  if (!o.JsonOnStandardOutput()) out.report.Line(line);
   CLEANHALT(1);
 }
 
-void StartUp(RunState& r, const std::vector<std::string>& args, int stdin_fd) {
-  const CommandLine cl = ReadCommandLine(args);
-  if (cl.usage) {
-    HELP(r);
-    CLEANHALT(0);
-  }
-  if (cl.version) {
-    r.OFIL.Put("nvet ");
-    r.OFIL.Line(VERSION);
-    CLEANHALT(0);
-  }
-  const Options& o = cl.options;
-  r.NDLNAME = o.NDLNAME;
-  r.CFGNAME = o.CFGNAME.empty() ? "nvet.cfg" : o.CFGNAME;
-  r.CHECKASCII = o.CHECKASCII;
-  r.CHECKPHONE = o.CHECKPHONE;
-  r.NEEDALLDUPE = o.NEEDALLDUPE;
-  r.KEEPCOUNT = o.KEEPCOUNT;
-  r.CASESENSITIVE = o.CASESENSITIVE;
-  r.FTS = o.FTS;
-
+std::unique_ptr<LineReader> OpenNodelist(const Options& o, Output& out, const std::vector<std::string>& warnings,
+                                         int stdin_fd) {
   OpenedFile nodelist;
-  if (r.NDLNAME == "-") {
+  if (o.NDLNAME == "-") {
     nodelist.fd = ::fcntl(stdin_fd, F_DUPFD_CLOEXEC, 0);
     if (nodelist.fd < 0) {
       nodelist.failure = OpenedFile::Failure::kUnreadable;
       nodelist.reason = std::strerror(errno);
     }
   } else {
-    nodelist = OpenForReading(r.NDLNAME);
+    nodelist = OpenForReading(o.NDLNAME);
   }
   if (nodelist.failure != OpenedFile::Failure::kNone) {
-    for (const std::string& w : cl.warnings) r.CON.Line(w);
+    for (const std::string& w : warnings) out.console.Line(w);
     switch (nodelist.failure) {
       case OpenedFile::Failure::kDirectory:
-        NodelistError(r, "is a directory");
+        NodelistError(o, out, "is a directory");
       case OpenedFile::Failure::kUnreadable:
-        NodelistError(r, "cannot be read: " + nodelist.reason);
+        NodelistError(o, out, "cannot be read: " + nodelist.reason);
       default:
-        NodelistError(r, "not found");
+        NodelistError(o, out, "not found");
     }
   }
-  r.CON.Put(" nvet version     : ");
-  r.CON.Line(VERSION);
-  for (const std::string& w : cl.warnings) r.CON.Line(w);
-  r.CON.Put(" using nodelist   : ");
-  r.CON.Line(r.NDLNAME);
-  r.CON.Flush();
-  r.NDLFIL = std::make_unique<LineReader>(nodelist.fd, "nodelist '" + r.NDLNAME + "'");
-  if (r.NDLFIL->LooksLikeUnixLineEnds()) r.NDLFIL->SetLineEnds(LineReader::LineEnds::kAny);
-  r.NDLFIL->SetBeforeRead([&r] { r.CON.Flush(); });
-  if (r.FTS) r.NDLFIL->KeepWholeLines();
-
-  r.CON.Put(" using config     : ");
-  r.CON.Line(r.CFGNAME);
-  r.CON.Flush();
-  READCFG(r);
-  r.ISDNCOUNT = 0;
-  r.LINECOUNT = 0;
-
-  r.RUNDATE = r.CLOCK.Now();
-  const timer::ClockReading& d = r.RUNDATE;
-  const int month = d.month >= 1 && d.month <= 12 ? d.month : 1;
-  r.OFIL.EndLine();
-  r.OFIL.Put(" nvet v");
-  r.OFIL.Put(VERSION);
-  r.OFIL.Put(' ');
-  r.OFIL.Put(kMonths[month - 1]);
-  r.OFIL.Put(' ');
-  r.OFIL.Put(std::to_string(d.day));
-  r.OFIL.Put(", ");
-  r.OFIL.Put(std::to_string(d.year));
-  r.OFIL.Put(' ');
-  r.OFIL.Put(std::to_string(d.hour));
-  r.OFIL.Put(':');
-  r.OFIL.Put(pcstring::LEFTPADCH(std::to_string(d.minute), '0', 2));
-  r.OFIL.Put('.');
-  r.OFIL.Put(pcstring::LEFTPADCH(std::to_string(d.second), '0', 2));
-  r.OFIL.Line(CREDIT);
-  r.OFIL.EndLine();
-  r.OFIL.Put(" using nodelist   : ");
-  r.OFIL.Line(r.NDLNAME);
-  r.OFIL.Put(" using config     : ");
-  r.OFIL.Line(r.CFGNAME);
-
-  Setting(r, " ascii check      : ", r.CHECKASCII);
-  Setting(r, " phone check      : ", r.CHECKPHONE);
-  Setting(r, " full host check  : ", r.NEEDALLDUPE);
-  Setting(r, " count report     : ", r.KEEPCOUNT);
-  Setting(r, " case sensitivity : ", r.CASESENSITIVE);
-  if (r.FTS) Setting(r, " fts rules        : ", true);
-  r.CON.Put(" reading line #   : ");
-  r.CON.Flush();
+  out.console.Put(" nvet version     : ");
+  out.console.Line(VERSION);
+  for (const std::string& w : warnings) out.console.Line(w);
+  out.console.Put(" using nodelist   : ");
+  out.console.Line(o.NDLNAME);
+  out.console.Flush();
+  auto in = std::make_unique<LineReader>(nodelist.fd, "nodelist '" + o.NDLNAME + "'");
+  if (in->LooksLikeUnixLineEnds()) in->SetLineEnds(LineReader::LineEnds::kAny);
+  ConsoleChannel& console = out.console;
+  in->SetBeforeRead([&console] { console.Flush(); });
+  return in;
 }
 
-void MainLoop(RunState& r) {
-  r.SHORTEST.reserve(256);
-  r.LONGEST.reserve(256);
-  r.FLAGSTR.reserve(256);
+void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables) {
+  out.console.Put(" using config     : ");
+  out.console.Line(o.CFGNAME);
+  out.console.Flush();
+  const ConfigError error = READCFG(o.CFGNAME, o.CASESENSITIVE, tables, /*whole_values=*/o.FTS);
+  switch (error.what) {
+    case ConfigError::What::kNone:
+      return;
+    case ConfigError::What::kNotFound:
+      out.console.Put(" error - config file '");
+      out.console.Put(o.CFGNAME);
+      out.console.Line("' not found");
+      break;
+    case ConfigError::What::kBadLine:
+      out.console.Put(" error in ");
+      out.console.Put(o.CFGNAME);
+      out.console.Put(" line ");
+      out.console.Put(std::to_string(error.line));
+      out.console.EndLine();
+      break;
+    case ConfigError::What::kReadFailed:
+      out.console.Line(error.message);
+      break;
+  }
+  out.console.Flush();
+  CLEANHALT(1);
+}
+
+// Every configuration row with its count.
+std::vector<CountRow> Rows(const std::vector<std::string>& names, const std::vector<Count>& counts) {
+  std::vector<CountRow> rows;
+  for (std::size_t i = 0; i < names.size(); ++i) rows.push_back(CountRow{names[i], {}, counts[i]});
+  return rows;
+}
+
+// The run from the command line to the elapsed time; answers the exit status
+// of a run that was not stopped.
+int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args) {
+  timer::Clock& clock = io.clock;
+  const CommandLine cl = ReadCommandLine(args);
+  if (cl.usage) {
+    HELP(out.report);
+    CLEANHALT(0);
+  }
+  if (cl.version) {
+    out.report.Put("nvet ");
+    out.report.Line(VERSION);
+    CLEANHALT(0);
+  }
+  if (!cl.error.empty()) {
+    out.console.Line(cl.error);
+    out.console.Flush();
+    CLEANHALT(1);
+  }
+  Options o = cl.options;
+  if (o.CFGNAME.empty()) o.CFGNAME = "nvet.cfg";
+  // The table mode is chosen here and nowhere else.
+  o.mode = io.straightforward ? TableMode::kPlainScan : TableMode::kIndexed;
+  std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out, cl.warnings, io.stdin_fd);
+  ConfigTables tables;
+  ReadConfiguration(o, out, tables);
+
+  // The parts of the run.
+  const HashKey key(io.hash_seed ? *io.hash_seed : DrawHashSeed());
+  const ConfigIndex index(tables, o.mode, key);
+  Totals totals;
+  totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
+  FlagMemory memory(index, o.mode, key, /*all_matches=*/o.KEEPCOUNT);
+  Hierarchy hierarchy(key, o.mode);
+  Entry entry;
+  entry.FLAGSTR.reserve(256);
+  totals.SHORTEST.reserve(256);
+  totals.LONGEST.reserve(256);
+  Checker checker(o, index, memory, hierarchy, totals, entry);
+
+  if (!o.JsonOnStandardOutput()) {
+    out.text = std::make_unique<TextReport>(out.report, o.line_numbers);
+    out.sinks.push_back(out.text.get());
+  }
+  if (o.json) {
+    TextOut* target = &out.report;
+    if (!o.json_file.empty()) {
+      out.json_file = OpenJsonFile(o.json_file, out.console);
+      target = &out.json_file->channel;
+    }
+    out.json = std::make_unique<JsonLines>(*target);
+    out.sinks.push_back(out.json.get());
+  }
+
+  const RunHeader header{o, clock.Now()};
+  for (FindingSink* s : out.sinks) s->Begin(header);
+  Setting(out, " ascii check      : ", o.CHECKASCII);
+  Setting(out, " phone check      : ", o.CHECKPHONE);
+  Setting(out, " full host check  : ", o.NEEDALLDUPE);
+  Setting(out, " count report     : ", o.KEEPCOUNT);
+  Setting(out, " case sensitivity : ", o.CASESENSITIVE);
+  if (o.FTS) Setting(out, " fts rules        : ", true);
+  out.console.Put(" reading line #   : ");
+  out.console.Flush();
+
+  // --fts: the standards' checks see every line whole.
   std::unique_ptr<FtsRun> fts;
-  if (r.FTS) fts = std::make_unique<FtsRun>(r.NDLNAME);
-  while (!r.NDLFIL->AtEnd()) {
-    ResetEntry(r);
-    if (fts) fts->BeforeLine(*r.NDLFIL, r.LINECOUNT);
-    READALINE(r);
-    WRITEENTRYERRORS(r);
-    if (fts) {
-      const FtsList& found = fts->Line(r.NDLFIL->WholeLine(), r.LINECOUNT);
-      WRITEFTSLINES(r, found, fts->address(), fts->sysop());
+  if (o.FTS) {
+    fts = std::make_unique<FtsRun>(o.NDLNAME);
+    nodelist->KeepWholeLines();
+  }
+  LineCounter progress;
+  while (!nodelist->AtEnd()) {
+    if (fts) fts->BeforeLine(*nodelist, totals.LINECOUNT);
+    const std::string_view line = nodelist->ReadLine();
+    out.console.Put(progress.Next());
+    out.console.FlushPaced();
+    const LineMarks& marks = nodelist->Marks();
+    checker.CheckLine(line, marks);
+    std::span<const Finding> findings = checker.findings();
+    if (fts) findings = fts->Line(nodelist->WholeLine(), totals.LINECOUNT, &marks, findings);
+    if (findings.empty()) continue;
+    totals.TakeEntry(findings);
+    for (FindingSink* s : out.sinks) s->EntryFindings(findings);
+  }
+  const LineReader::Rest rest = nodelist->ReadRest();
+  const std::uint64_t unread = rest.other;
+  std::span<const Finding> file_findings;
+  if (fts) {
+    file_findings = fts->Finish(rest, totals.LINECOUNT, nodelist->last_end());
+    totals.TakeFile(file_findings);
+  }
+  const bool had_bytes = nodelist->AnyByte();
+  out.console.Flush();
+  nodelist.reset();
+
+  for (FindingSink* s : out.sinks) s->FileFindings(file_findings);
+  hierarchy.NODUPE.ForEachHost([&totals](const Finding& host) { totals.TakeNonDupeHost(host); });
+  std::vector<CountRow> valid, speeds, exclusive;
+  if (o.KEEPCOUNT) {
+    valid = Rows(tables.VALID, totals.VALIDCOUNT);
+    speeds = Rows(tables.SPEEDS, totals.SPEEDCOUNT);
+    for (std::size_t i = 0; i < tables.EXCL.size(); ++i) {
+      exclusive.push_back(CountRow{tables.EXCL[i].first, tables.EXCL[i].second, totals.EXCLCOUNT[i]});
     }
   }
-  r.CON.Flush();
-  if (fts) {
-    const FtsList& file = fts->Finish(*r.NDLFIL, r.LINECOUNT);
-    for (const FtsFinding& f : file.all()) ++r.FTSCOUNT[static_cast<std::size_t>(f.kind)];
-    WRITEFTSFILEREPORT(r, file);
+  const Summary summary{o, totals, hierarchy.NODUPE, valid, speeds, exclusive};
+  for (FindingSink* s : out.sinks) s->End(summary);
+
+  out.console.EndLine();
+  if (unread > 0) {
+    out.console.Line(" warning - " + std::to_string(unread) + " bytes after the end-of-file mark not read");
   }
-  r.NDLFIL.reset();
-  WRITELENGTHREPORT(r);
-  WRITENONDUPEREPORT(r);
-  WRITECOUNTREPORTS(r);
-  WRITEERRORREPORT(r);
-  if (r.FTS) WRITEFTSCOUNTS(r);
-  WRITEELAPSED(r);
+  if (had_bytes && totals.NODECOUNT == 0) out.console.Line(" warning - no entries read");
+  watch.CLOCKOFF(clock);
+  const std::string elapsed = ElapsedText(watch);
+  out.console.Put(" elapsed time     | ");
+  out.console.Line(elapsed);
+  out.console.Flush();
+  for (FindingSink* s : out.sinks) s->Elapsed(elapsed);
+  if (out.json_file) out.json_file->channel.Flush();
+  // --strict: a run that reported an error-level finding ends with 2.
+  return o.strict && totals.Errors() > 0 ? 2 : 0;
 }
 
 }  // namespace
@@ -215,18 +328,13 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    auto r = std::make_unique<RunState>(report, console, io.clock, io.hash_seed ? *io.hash_seed : DrawHashSeed());
-    if (io.straightforward) {
-      r->STRAIGHTFORWARD = true;
-      for (NumberTable* t : {&r->ZONES, &r->REGIONS, &r->HOSTS, &r->HUBS, &r->NODES}) t->MakeStraightforward();
-      r->NODUPE.straightforward = true;
-    }
-    r->WATCH.CLOCKON(io.clock);
+    Output out{report, console, nullptr, nullptr, nullptr, {}};
+    timer::Stopwatch watch;
+    watch.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
     asmmisc::CURSOROFF(tty, write_console);
     try {
-      StartUp(*r, args, io.stdin_fd);
-      MainLoop(*r);
+      status = Run(io, out, watch, args);
     } catch (const Halt& h) {
       status = h.exit_code;
     }

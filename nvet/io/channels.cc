@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace nvet {
 
@@ -35,8 +36,8 @@ void TextOut::PutRight(std::int64_t v, std::size_t width) {
   PutRight(std::string_view(tmp, static_cast<std::size_t>(r.ptr - tmp)), width);
 }
 
-ReportChannel::ReportChannel(ByteSink& sink, std::size_t capacity)
-    : sink_(sink), capacity_(capacity) {
+ReportChannel::ReportChannel(ByteSink& sink, std::size_t capacity, std::string what)
+    : sink_(sink), capacity_(capacity), what_(std::move(what)) {
   buf_.reserve(capacity_ + 512);
 }
 
@@ -46,7 +47,7 @@ void ReportChannel::Flush() {
   const int err = errno;
   buf_.clear();
   if (!ok) {
-    throw IoError{std::string(" error - cannot write the report to standard output: ") +
+    throw IoError{" error - cannot write " + what_ + ": " +
                   std::strerror(err)};
   }
 }

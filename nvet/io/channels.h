@@ -70,7 +70,9 @@ class TextOut {
 // The report (standard output), fully buffered. A failed write throws IoError.
 class ReportChannel : public TextOut {
  public:
-  explicit ReportChannel(ByteSink& sink, std::size_t capacity = std::size_t{1} << 18);
+  // `what` names the output in the message of a failed write.
+  explicit ReportChannel(ByteSink& sink, std::size_t capacity = std::size_t{1} << 18,
+                         std::string what = "the report to standard output");
   void Flush();
   bool Pending() const { return !buf_.empty(); }
 
@@ -80,6 +82,7 @@ class ReportChannel : public TextOut {
   }
   ByteSink& sink_;
   std::size_t capacity_;
+  std::string what_;
 };
 
 // The console (standard error). What it cannot write is dropped: a console

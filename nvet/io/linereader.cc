@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "nvet/io/channels.h"
-#include "pcstring/words.h"
 
 namespace nvet {
 namespace {
@@ -18,7 +17,9 @@ LineReader::LineReader(int fd, std::string what, std::size_t buffer_size)
     : fd_(fd),
       what_(std::move(what)),
       buf_(new char[std::max<std::size_t>(buffer_size, 1 << 16)]),
-      cap_(std::max<std::size_t>(buffer_size, 1 << 16)) {}
+      cap_(std::max<std::size_t>(buffer_size, 1 << 16)),
+      index_(cap_),
+      line_index_(kMaxLine) {}
 
 LineReader::~LineReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -40,6 +41,8 @@ bool LineReader::Fill() {
       return false;
     }
     end_ = static_cast<std::size_t>(n);
+    indexed_ = false;
+    any_byte_ = true;
     return true;
   }
 }
@@ -64,10 +67,24 @@ bool LineReader::LooksLikeUnixLineEnds() {
     }
     end_ += static_cast<std::size_t>(n);
   }
+  indexed_ = false;
+  any_byte_ = any_byte_ || end_ > 0;
+  // More lone LFs than CR LF pairs and lone CRs together: with `pairs` CR LF
+  // pairs, lf - pairs > pairs + (cr - pairs), that is lf > cr + pairs.
   const std::size_t look = std::min(end_, kWindow);
   const char* b = buf_.get();
-  return std::memchr(b, '\r', look) == nullptr && std::memchr(b, '\n', look) != nullptr;
+  const auto lf = static_cast<std::size_t>(std::count(b, b + look, '\n'));
+  const auto cr = static_cast<std::size_t>(std::count(b, b + look, '\r'));
+  if (lf <= cr) return false;
+  std::size_t pairs = 0;
+  for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', look - (p - b)))) != nullptr;) {
+    ++p;
+    if (p < b + look && *p == '\n') ++pairs;
+  }
+  return lf > cr + pairs;
 }
+
+std::uint64_t LineReader::BytesAfterEnd() { return ReadRest().other; }
 
 void LineReader::SkipPendingLf() {
   if (!skip_lf_) return;
@@ -81,10 +98,13 @@ void LineReader::SkipPendingLf() {
 LineReader::Rest LineReader::ReadRest() {
   Rest rest;
   SkipPendingLf();
-  if (!Fill()) return rest;
-  rest.eof_char = buf_[pos_] == kEof;
+  if (!Fill() || buf_[pos_] != kEof) return rest;
+  rest.eof_char = true;
   ++pos_;
   do {
+    for (const char* p = buf_.get() + pos_; p < buf_.get() + end_; ++p) {
+      rest.other += *p != kEof && *p != '\r' && *p != '\n' ? 1 : 0;
+    }
     rest.after += end_ - pos_;
     pos_ = end_;
   } while (Fill());
@@ -97,22 +117,6 @@ bool LineReader::AtEnd() {
   return buf_[pos_] == kEof;
 }
 
-const char* LineReader::FindStop(const char* p, const char* e) const {
-  // The first CR, 0x1A (or, in the "any" mode, LF), eight bytes at a time.
-  using namespace pcstring;
-  const bool any = ends_ == LineEnds::kAny;
-  for (; p + 8 <= e; p += 8) {
-    const std::uint64_t w = LoadWord(p);
-    std::uint64_t hits = BytesEqual(w, '\r') | BytesEqual(w, kEof);
-    if (any) hits |= BytesEqual(w, '\n');
-    if (hits != 0) return p + FirstMarked(hits);
-  }
-  for (; p < e; ++p) {
-    if (*p == '\r' || *p == kEof || (any && *p == '\n')) return p;
-  }
-  return e;
-}
-
 std::string_view LineReader::ReadLine() {
   SkipPendingLf();
   std::size_t kept = 0;       // bytes gathered in line_
@@ -120,16 +124,23 @@ std::string_view LineReader::ReadLine() {
   if (keep_whole_) whole_line_.clear();
   last_end_ = LineEnd::kNone;
   while (Fill()) {
-    const char* p = buf_.get() + pos_;
+    if (!indexed_) {
+      index_.Build(buf_.get(), end_, lf_ends_lines_);
+      indexed_ = true;
+    }
+    const std::size_t from = pos_;
+    const char* p = buf_.get() + from;
     const char* e = buf_.get() + end_;
-    const char* stop = FindStop(p, e);
+    const char* stop = buf_.get() + index_.NextEnd(from);
     const std::size_t chunk = static_cast<std::size_t>(stop - p);
     pos_ += chunk;
     if (stop != e && !gathering) {
       // The whole line lies in the buffer: hand out a view of it.
       EndAt(*stop);
       if (keep_whole_) whole_ = std::string_view(p, chunk);
-      return std::string_view(p, std::min(chunk, kMaxLine));
+      marks_.length = std::min(chunk, kMaxLine);
+      marks_from_ = from;
+      return std::string_view(p, marks_.length);
     }
     const std::size_t take = std::min(chunk, kMaxLine - kept);
     std::memcpy(line_ + kept, p, take);
@@ -142,6 +153,11 @@ std::string_view LineReader::ReadLine() {
     }
   }
   if (keep_whole_) whole_ = whole_line_;
+  // The line was put together from more than one read: its marks come from
+  // the bytes gathered (they hold no line end).
+  line_index_.Build(line_, kept, lf_ends_lines_);
+  line_index_.MarksOf(0, kept, marks_);
+  marks_from_ = kMarksTaken;
   return std::string_view(line_, kept);
 }
 

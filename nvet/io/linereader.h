@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "nvet/io/scan.h"
+
 namespace nvet {
 
 class LineReader {
@@ -27,12 +29,16 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  void SetLineEnds(LineEnds ends) { ends_ = ends; }
+  void SetLineEnds(LineEnds ends) {
+    lf_ends_lines_ = ends == LineEnds::kAny;
+    indexed_ = false;
+  }
   // Called before every read of the file that may have to wait for data;
   // the progress counter is shown there, so that it is up to date while the
   // input is slow to come.
   void SetBeforeRead(std::function<void()> hook) { before_read_ = std::move(hook); }
-  // Looks at the first 64 KiB: true when they hold no CR but at least one LF.
+  // Looks at the first 64 KiB: true when they hold more lone LFs (not right
+  // behind a CR) than CR LF pairs and lone CRs together.
   bool LooksLikeUnixLineEnds();
 
   // True when no byte is left or the next byte is 0x1A.
@@ -40,6 +46,23 @@ class LineReader {
   // The next line, at most 255 bytes; valid until the next call of AtEnd or
   // ReadLine. Throws IoError when reading fails.
   std::string_view ReadLine();
+  // What the one pass over the buffer found in the line last read (its
+  // commas, its bytes out of range and lower-case letters), taken from the
+  // buffer's bits when first asked for; `length` is the size of the line
+  // handed out. Like the line, only until the next call of AtEnd or ReadLine.
+  const LineMarks& Marks() {
+    if (marks_from_ != kMarksTaken) {
+      index_.MarksOf(marks_from_, marks_from_ + marks_.length, marks_);
+      marks_from_ = kMarksTaken;
+    }
+    return marks_;
+  }
+  // Once AtEnd is true: reads what follows the first 0x1A to the physical
+  // end and answers how many of those bytes are neither 0x1A, CR nor LF (0
+  // when the data ended at the physical end).
+  std::uint64_t BytesAfterEnd();
+  // Whether the file has given any byte so far.
+  bool AnyByte() const { return any_byte_; }
 
   // For checks that need each line as it stands in the file: from now on
   // the reader keeps every line whole as well (WholeLine) and notes how it
@@ -51,11 +74,12 @@ class LineReader {
   // next AtEnd or ReadLine has looked behind it. kNone: the data ended.
   enum class LineEnd : std::uint8_t { kCrLf, kCr, kLf, kNone };
   LineEnd last_end() const { return last_end_; }
-  // Once AtEnd: whether a 0x1A ended the data, and how many bytes follow it
-  // (all of them are read).
+  // Once AtEnd: whether a 0x1A ended the data, how many bytes follow it and
+  // how many of those are neither 0x1A, CR nor LF (all of them are read).
   struct Rest {
     bool eof_char = false;
     std::uint64_t after = 0;
+    std::uint64_t other = 0;
   };
   Rest ReadRest();
 
@@ -63,7 +87,6 @@ class LineReader {
   bool Fill();  // false at the physical end
   void SkipPendingLf();
   void EndAt(char c);  // steps over the line end `c` found at pos_
-  const char* FindStop(const char* p, const char* e) const;
 
   int fd_;
   std::string what_;
@@ -73,7 +96,14 @@ class LineReader {
   std::size_t end_ = 0;
   bool eof_ = false;
   bool skip_lf_ = false;
-  LineEnds ends_ = LineEnds::kCarriageReturn;
+  bool lf_ends_lines_ = false;
+  LineIndex index_;        // of buf_[0, end_) when indexed_
+  bool indexed_ = false;
+  LineIndex line_index_;   // of a line gathered in line_
+  LineMarks marks_;  // its length set by ReadLine
+  static constexpr std::size_t kMarksTaken = ~std::size_t{0};
+  std::size_t marks_from_ = kMarksTaken;  // else the line's place in buf_
+  bool any_byte_ = false;
   std::function<void()> before_read_;
   char line_[kMaxLine];
   bool keep_whole_ = false;

@@ -66,9 +66,65 @@ TEST(LineReaderTest, LinesAcrossBufferRefills) {
   EXPECT_EQ(ReadAll(bytes, 1 << 16), want);
 }
 
-TEST(LineReaderTest, UnixDetectionLooksAtTheFirst64KiB) {
-  // A CR anywhere in the first 64 KiB: lone LFs stay characters.
-  EXPECT_EQ(ReadAll("a\nb\rc\n", 1 << 16), (Lines{"a\nb", "c\n"}));
+// The marks of each line agree with its bytes: lines that lie in the buffer,
+// lines put together across a refill, cut lines, both line end modes.
+TEST(LineReaderTest, MarksOfEveryLine) {
+  std::string crlf, lf;
+  for (int i = 0; crlf.size() < 3 * 65536; ++i) {
+    std::string line = ",1,Sys" + std::to_string(i) + ",Town,Op,1-2-3,9600,CM,V32b";
+    line += std::string(static_cast<std::size_t>(i * 7 % 280), i % 5 == 0 ? ',' : 'q');
+    if (i % 11 == 0) line[static_cast<std::size_t>(i) % line.size()] = static_cast<char>(0x80 + i % 100);
+    crlf += line + "\r\n";
+    lf += line + "\n";
+  }
+  for (const std::string* bytes : {&crlf, &lf}) {
+    testing::TempDir dir;
+    const std::string path = dir.Write("f", *bytes);
+    LineReader in(::open(path.c_str(), O_RDONLY), "test file");
+    if (in.LooksLikeUnixLineEnds()) in.SetLineEnds(LineReader::LineEnds::kAny);
+    std::size_t lines = 0;
+    while (!in.AtEnd()) {
+      const std::string_view line = in.ReadLine();
+      const LineMarks& m = in.Marks();
+      LineMarks want;
+      want.length = line.size();
+      for (std::size_t k = 0; k < line.size(); ++k) {
+        const auto c = static_cast<unsigned char>(line[k]);
+        if (c == ',' && want.commas < 7) want.comma[want.commas++] = static_cast<std::uint8_t>(k);
+        if (c < 0x20 || c > 0x7E) want.last_odd = static_cast<std::uint8_t>(k);
+        if (c >= 'a' && c <= 'z') want.last_lower = static_cast<std::uint8_t>(k);
+      }
+      ASSERT_EQ(m.length, want.length) << lines;
+      ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(m.comma), m.commas),
+                std::string_view(reinterpret_cast<const char*>(want.comma), want.commas))
+          << lines;
+      ASSERT_EQ(m.last_odd, want.last_odd) << lines;
+      ASSERT_EQ(m.last_lower, want.last_lower) << lines;
+      ++lines;
+    }
+    EXPECT_GT(lines, 1000u);
+  }
+}
+
+TEST(LineReaderTest, UnixLineEndsWhenLoneLfsDominate) {
+  // Unix line ends when the first 64 KiB hold more lone LFs than CR LF pairs
+  // and lone CRs together; then a lone LF ends a line as a CR does.
+  const struct {
+    const char* bytes;
+    Lines want;
+  } cases[] = {
+      {"a\nb\rc\n", {"a", "b", "c"}},               // one stray CR among LFs
+      {"a\nb\nc\r\n", {"a", "b", "c"}},             // two lone LFs, one pair
+      {"a\r\nb\r\nc\nd\n", {"a", "b", "c\nd\n"}},  // as many lone LFs as pairs
+      {"a\rb\rc\nd\n", {"a", "b", "c\nd\n"}},      // as many lone LFs as lone CRs
+      {"a\r\nb\nc\n", {"a", "b", "c"}},             // two lone LFs, one pair
+      {"a\rb", {"a", "b"}},                         // no LF at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadAll(c.bytes, 1 << 16), c.want) << c.bytes;
+  // CR LF lines filling the first 64 KiB, lone LFs behind them: CR rules.
+  std::string crlf;
+  while (crlf.size() < (1 << 16)) crlf += "0123456789\r\n";
+  EXPECT_EQ(ReadAll(crlf + "x\ny\nz\nw\n", 1 << 16).back(), "x\ny\nz\nw\n");
   // A CR only behind the first 64 KiB: LF line ends.
   const std::string head(70000, 'x');
   const Lines got = ReadAll("a\n" + head + "\n\r", 1 << 16);

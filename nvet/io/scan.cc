@@ -1,5 +1,6 @@
 #include "nvet/io/scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -18,120 +19,97 @@ constexpr char kEof = 0x1A;
 unsigned Low(std::uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
 unsigned High(std::uint64_t bits) { return 63u - static_cast<unsigned>(__builtin_clzll(bits)); }
 
-// Takes the masks of one block of `count` bytes at `at` of the line (bit k
-// stands for byte at + k; bits from `count` up are ignored). Answers true
-// when the block holds the line end.
-inline bool TakeBlock(std::size_t at, unsigned count, std::uint64_t stop, std::uint64_t comma,
-                      std::uint64_t odd, std::uint64_t lower, LineMarks& m) {
-  std::uint64_t valid = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-  stop &= valid;
-  if (stop != 0) valid = (stop & (0 - stop)) - 1;  // the bytes in front of the first end
-  if (at < kMarked) {
-    if (at + count > kMarked) valid &= (std::uint64_t{1} << (kMarked - at)) - 1;
-    comma &= valid;
-    odd &= valid;
-    lower &= valid;
-    for (; comma != 0 && m.commas < 7; comma &= comma - 1) {
-      m.comma[m.commas++] = static_cast<std::uint8_t>(at + Low(comma));
-    }
-    if (odd != 0) m.last_odd = static_cast<std::uint8_t>(at + High(odd));
-    if (lower != 0) m.last_lower = static_cast<std::uint8_t>(at + High(lower));
-  }
-  if (stop == 0) return false;
-  m.length = at + Low(stop);
-  return true;
-}
-
 // The high bits of the bytes of a word as one bit per byte, byte 0 in bit 0.
 inline std::uint64_t ByteBits(std::uint64_t high_bits) {
   return ((high_bits >> 7) * 0x0102040810204080ull) >> 56;
 }
 
-// The masks of one block of a path, for `count` bytes at `at`, which is byte
-// `i` of the line; then TakeBlock. A block reads `kWidth` bytes at `at`.
-inline bool PortableBlock(const char* at, unsigned count, std::size_t i, char lf_byte, LineMarks& m) {
+using Word = LineIndex::Word;
+
+// Each path's bits of the 64 bytes at `at`.
+inline Word PortableMasks(const char* at, char lf_byte) {
   using namespace pcstring;
-  const std::uint64_t w = LoadWord(at);
-  const std::uint64_t stop = ByteBits(BytesEqual(w, '\r') | BytesEqual(w, kEof) | BytesEqual(w, lf_byte));
-  std::uint64_t comma = 0, odd = 0, lower = 0;
-  if (i < kMarked) {
-    comma = ByteBits(BytesEqual(w, ','));
-    odd = ByteBits(OutOfRangeBytes(w));
-    lower = ByteBits(LowerBytes(w));
+  Word k{};
+  for (unsigned j = 0; j < 8; ++j) {
+    const std::uint64_t w = LoadWord(at + 8 * j);
+    k.end |= ByteBits(BytesEqual(w, '\r') | BytesEqual(w, kEof) | BytesEqual(w, lf_byte)) << (8 * j);
+    k.comma |= ByteBits(BytesEqual(w, ',')) << (8 * j);
+    k.odd |= ByteBits(OutOfRangeBytes(w)) << (8 * j);
+    k.lower |= ByteBits(LowerBytes(w)) << (8 * j);
   }
-  return TakeBlock(i, count, stop, comma, odd, lower, m);
+  return k;
 }
 
 #if defined(__x86_64__)
 // Signed compares: the bytes from 0x80 up count as below the blank.
-inline bool Sse2Block(const char* at, unsigned count, std::size_t i, char lf_byte, LineMarks& m) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(kEof))),
-                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(lf_byte)));
-  const std::uint64_t stop = static_cast<unsigned>(_mm_movemask_epi8(ends));
-  std::uint64_t comma = 0, odd = 0, lower = 0;
-  if (i < kMarked) {
-    comma = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
-    odd = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)))));
-    lower = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)))));
+inline Word Sse2Masks(const char* at, char lf_byte) {
+  Word k{};
+  for (unsigned j = 0; j < 4; ++j) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * j));
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(kEof))),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(lf_byte)));
+    k.end |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(ends))} << (16 * j);
+    const __m128i comma = _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
+    const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    const __m128i lower =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+    k.comma |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(comma))} << (16 * j);
+    k.odd |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(odd))} << (16 * j);
+    k.lower |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lower))} << (16 * j);
   }
-  return TakeBlock(i, count, stop, comma, odd, lower, m);
+  return k;
 }
 
-__attribute__((target("avx2"))) inline bool Avx2Block(const char* at, unsigned count, std::size_t i,
-                                                      char lf_byte, LineMarks& m) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i ends = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-                                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kEof))),
-                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8(lf_byte)));
-  const std::uint64_t stop = static_cast<std::uint32_t>(_mm256_movemask_epi8(ends));
-  std::uint64_t comma = 0, odd = 0, lower = 0;
-  if (i < kMarked) {
-    comma = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(','))));
-    odd = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
-        _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)))));
-    lower = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
-        _mm256_cmpgt_epi8(v, _mm256_set1_epi8('a' - 1)), _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), v))));
+__attribute__((target("avx2"))) inline Word Avx2Masks(const char* at, char lf_byte) {
+  Word k{};
+  for (unsigned j = 0; j < 2; ++j) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * j));
+    const __m256i ends = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
+                                                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kEof))),
+                                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8(lf_byte)));
+    k.end |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(ends))} << (32 * j);
+    const __m256i comma = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(','));
+    const __m256i odd = _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v),
+                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)));
+    const __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8('a' - 1)),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), v));
+    k.comma |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(comma))} << (32 * j);
+    k.odd |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(odd))} << (32 * j);
+    k.lower |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lower))} << (32 * j);
   }
-  return TakeBlock(i, count, stop, comma, odd, lower, m);
+  return k;
 }
 #endif
 
-// The loop of a path: whole blocks while they fit, then the rest copied into
-// a zeroed block (its padding is ignored by TakeBlock).
-#define NVET_SCAN_LOOP(kWidth, Block)                                      \
-  m = LineMarks{};                                                          \
-  const std::size_t n = static_cast<std::size_t>(e - p);                   \
-  const char lf_byte = lf ? '\n' : '\r';                                   \
-  std::size_t i = 0;                                                        \
-  for (; i + (kWidth) <= n; i += (kWidth)) {                                \
-    if (Block(p + i, (kWidth), i, lf_byte, m)) return p + m.length;         \
-  }                                                                         \
-  if (i < n) {                                                              \
-    char tail[kWidth] = {};                                                 \
-    std::memcpy(tail, p + i, n - i);                                        \
-    if (Block(tail, static_cast<unsigned>(n - i), i, lf_byte, m)) return p + m.length; \
-  }                                                                         \
-  m.length = n;                                                             \
-  return e;
+// The pass of a path: whole blocks of 64 bytes, then the rest copied into a
+// zeroed block, its bits behind the end cleared.
+#define NVET_BUILD(WordOf)                                         \
+  const char lf_byte = lf ? '\n' : '\r';                           \
+  std::size_t i = 0;                                               \
+  for (; i + 64 <= n; i += 64) *out++ = WordOf(b + i, lf_byte);    \
+  if (i < n) {                                                     \
+    char block[64] = {};                                           \
+    std::memcpy(block, b + i, n - i);                              \
+    Word w = WordOf(block, lf_byte);                               \
+    const std::uint64_t keep = (std::uint64_t{1} << (n - i)) - 1;  \
+    w.end &= keep;                                                 \
+    w.comma &= keep;                                               \
+    w.odd &= keep;                                                 \
+    w.lower &= keep;                                               \
+    *out = w;                                                      \
+  }
 
-const char* ScanPortable(const char* p, const char* e, bool lf, LineMarks& m) {
-  NVET_SCAN_LOOP(8, PortableBlock)
-}
+void BuildPortable(const char* b, std::size_t n, bool lf, Word* out) { NVET_BUILD(PortableMasks) }
 
 #if defined(__x86_64__)
-const char* ScanSse2(const char* p, const char* e, bool lf, LineMarks& m) {
-  NVET_SCAN_LOOP(16, Sse2Block)
-}
+void BuildSse2(const char* b, std::size_t n, bool lf, Word* out) { NVET_BUILD(Sse2Masks) }
 
-__attribute__((target("avx2"))) const char* ScanAvx2(const char* p, const char* e, bool lf, LineMarks& m) {
-  NVET_SCAN_LOOP(32, Avx2Block)
+__attribute__((target("avx2"))) void BuildAvx2(const char* b, std::size_t n, bool lf, Word* out) {
+  NVET_BUILD(Avx2Masks)
 }
 #endif
-#undef NVET_SCAN_LOOP
+#undef NVET_BUILD
 
 struct Paths {
   std::array<ScanPath, 3> list{};
@@ -148,6 +126,28 @@ Paths FindPaths() {
   return paths;
 }
 
+auto BuildFor(ScanPath path) {
+  switch (path) {
+#if defined(__x86_64__)
+    case ScanPath::kSse2:
+      return BuildSse2;
+    case ScanPath::kAvx2:
+      return BuildAvx2;
+#endif
+    default:
+      return BuildPortable;
+  }
+}
+
+// The bits of word `w` that stand for bytes in [from, lim), lim > from.
+std::uint64_t InRange(std::size_t w, std::size_t from, std::size_t lim) {
+  const std::size_t lo = w * 64;
+  const std::size_t a = from > lo ? from - lo : 0;
+  const std::size_t z = lim - lo < 64 ? lim - lo : 64;
+  const std::uint64_t below_z = z == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << z) - 1;
+  return below_z & (~std::uint64_t{0} << a);
+}
+
 }  // namespace
 
 std::span<const ScanPath> AvailableScanPaths() {
@@ -155,22 +155,76 @@ std::span<const ScanPath> AvailableScanPaths() {
   return std::span<const ScanPath>(paths.list.data(), paths.count);
 }
 
-LineScanner::ScanFn LineScanner::FnFor(ScanPath path) {
-  switch (path) {
-#if defined(__x86_64__)
-    case ScanPath::kSse2:
-      return ScanSse2;
-    case ScanPath::kAvx2:
-      return ScanAvx2;
-#endif
-    default:
-      return ScanPortable;
-  }
+LineIndex::LineIndex(std::size_t capacity) : LineIndex(capacity, AvailableScanPaths().back()) {}
+
+LineIndex::LineIndex(std::size_t capacity, ScanPath path)
+    : path_(path),
+      build_(BuildFor(path)),
+      capacity_words_(capacity / 64 + 1),
+      words_(new Word[capacity_words_]) {}
+
+void LineIndex::Build(const char* b, std::size_t n, bool lf_ends_lines) {
+  size_ = std::min(n, capacity_words_ * 64);  // n <= capacity by contract
+  build_(b, size_, lf_ends_lines, words_.get());
 }
 
-LineScanner::LineScanner(bool lf_ends_lines) : LineScanner(AvailableScanPaths().back(), lf_ends_lines) {}
+std::size_t LineIndex::NextEnd(std::size_t from) const {
+  if (from >= size_) return size_;
+  const std::size_t words = (size_ + 63) / 64;
+  std::size_t w = from / 64;
+  std::uint64_t bits = words_[w].end & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++w == words) return size_;
+    bits = words_[w].end;
+  }
+  return w * 64 + Low(bits);
+}
 
-LineScanner::LineScanner(ScanPath path, bool lf_ends_lines)
-    : path_(path), scan_(FnFor(path)), lf_ends_lines_(lf_ends_lines) {}
+namespace {
+
+// The marks of the bytes [from, end) from their bits in `words`.
+void MarksFromWords(const Word* words, std::size_t from, std::size_t end, LineMarks& m) {
+  m = LineMarks{};
+  m.length = end - from;
+  const std::size_t lim = std::min(end, from + kMarked);
+  if (lim <= from) return;
+  unsigned commas = 0;
+  std::size_t last_odd = 0, last_lower = 0;
+  bool odd = false, lower = false;
+  for (std::size_t w = from / 64; w * 64 < lim; ++w) {
+    const std::uint64_t range = InRange(w, from, lim);
+    const Word& word = words[w];
+    for (std::uint64_t bits = word.comma & range; bits != 0 && commas < 7; bits &= bits - 1) {
+      m.comma[commas++] = static_cast<std::uint8_t>(w * 64 + Low(bits) - from);
+    }
+    if (const std::uint64_t bits = word.odd & range; bits != 0) {
+      odd = true;
+      last_odd = w * 64 + High(bits);
+    }
+    if (const std::uint64_t bits = word.lower & range; bits != 0) {
+      lower = true;
+      last_lower = w * 64 + High(bits);
+    }
+  }
+  m.commas = static_cast<std::uint8_t>(commas);
+  if (odd) m.last_odd = static_cast<std::uint8_t>(last_odd - from);
+  if (lower) m.last_lower = static_cast<std::uint8_t>(last_lower - from);
+}
+
+}  // namespace
+
+void LineIndex::MarksOf(std::size_t from, std::size_t end, LineMarks& m) const {
+  MarksFromWords(words_.get(), from, end, m);
+}
+
+void MarkLine(std::string_view line, LineMarks& m) {
+  // Only the first bytes are marked; their bits fit on the stack. The line
+  // end bits are not looked at.
+  const std::size_t n = std::min(line.size(), kMarked);
+  Word words[(kMarked + 63) / 64];
+  BuildFor(AvailableScanPaths().back())(line.data(), n, false, words);
+  MarksFromWords(words, 0, n, m);
+  m.length = line.size();
+}
 
 }  // namespace nvet

@@ -1,67 +1,82 @@
-// One pass over the bytes of a line that finds everything the reader and the
-// entry checker look for: where the line ends, its first seven commas, its
-// bytes out of range and its lower-case letters. It works 16 bytes at a time
-// (SSE2, always there on x86-64) or 32 (AVX2, used where the processor has
-// it, chosen at run time), with a portable path of eight-byte words for other
-// processors. Every path gives the same marks for the same bytes.
+// One pass over the bytes of a read buffer that finds everything the reader
+// and the entry checker look for: where the lines end, their commas, their
+// bytes out of range and their lower-case letters. It works 16 bytes at a
+// time (SSE2, always there on x86-64) or 32 (AVX2, used where the processor
+// has it, chosen at run time), with a portable path of eight-byte words for
+// other processors. Every path gives the same marks for the same bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string_view>
 
 namespace nvet {
 
-// What a scan found. Only the first kMarkedBytes bytes of a line are marked
-// (the reader hands out no more of a line); the line end is found however far
-// it lies.
+// What the pass found in one line. Only the first kMarkedBytes bytes of a line
+// are marked (the reader hands out no more of a line).
 struct LineMarks {
   static constexpr std::size_t kMarkedBytes = 255;
   static constexpr std::uint8_t kNone = 0xFF;  // no such byte among the marked
 
-  std::size_t length = 0;        // the bytes in front of the line end
-  std::uint8_t commas = 0;       // the commas among the marked bytes, at most 7
-  std::uint8_t comma[7] = {};    // their places, the first `commas` of them
-  std::uint8_t last_odd = kNone;   // the last byte below 0x20 or above 0x7E
+  std::size_t length = 0;           // the bytes of the line, in front of its end
+  std::uint8_t commas = 0;          // the commas among the marked bytes, at most 7
+  std::uint8_t comma[7] = {};       // their places, the first `commas` of them
+  std::uint8_t last_odd = kNone;    // the last byte below 0x20 or above 0x7E
   std::uint8_t last_lower = kNone;  // the last 'a' to 'z'
 
   bool HasOdd() const { return last_odd != kNone; }
-  bool HasLower() const { return last_lower != kNone; }
   // Whether a lower-case letter lies at or behind `from`.
-  bool LowerFrom(std::size_t from) const { return HasLower() && last_lower >= from; }
+  bool LowerFrom(std::size_t from) const { return last_lower != kNone && last_lower >= from; }
 };
 
-// The ways a scan can run.
+// The ways the pass can run.
 enum class ScanPath { kPortable, kSse2, kAvx2 };
 
 // The paths this processor can run, the portable one first; the last is the
 // fastest.
 std::span<const ScanPath> AvailableScanPaths();
 
-// The bytes that end a line: CR and 0x1A always; with `lf_ends_lines` a lone
-// LF too (the Unix line end mode of the reader).
-class LineScanner {
- public:
-  explicit LineScanner(bool lf_ends_lines = false);  // the fastest path
-  LineScanner(ScanPath path, bool lf_ends_lines);    // `path` must be available
+// The marks of `line`, every byte of it taken as part of the line (it holds
+// no line end); for a line that does not come from a LineIndex.
+void MarkLine(std::string_view line, LineMarks& marks);
 
-  void SetLfEndsLines(bool on) { lf_ends_lines_ = on; }
+// The bytes of a buffer, marked in one pass: the line ends (CR and 0x1A
+// always, a LF too in the Unix line end mode), the commas, the bytes out of
+// range and the lower-case letters, one bit per byte. Lines are then found
+// and their marks taken from the bits, without looking at the bytes again.
+class LineIndex {
+ public:
+  // Room for buffers of up to `capacity` bytes, allocated here once.
+  explicit LineIndex(std::size_t capacity);  // the fastest path
+  LineIndex(std::size_t capacity, ScanPath path);  // `path` must be available
+  LineIndex(const LineIndex&) = delete;
+  LineIndex& operator=(const LineIndex&) = delete;
+
+  // Marks the `n` bytes at `b` (n <= capacity); `lf_ends_lines` is the Unix
+  // line end mode. The bytes are not kept.
+  void Build(const char* b, std::size_t n, bool lf_ends_lines);
+  // The place of the first line end at or behind `from`, or the size built
+  // when there is none.
+  std::size_t NextEnd(std::size_t from) const;
+  // The marks of the line that is the bytes [from, end), which hold no line
+  // end; places are counted from `from`.
+  void MarksOf(std::size_t from, std::size_t end, LineMarks& marks) const;
+
   ScanPath path() const { return path_; }
 
-  // Scans [p, e) up to the first line end and fills `marks` with what lies in
-  // front of it. Answers the line end's place, or `e` when there is none (then
-  // `marks.length` is e - p). Reads no byte outside [p, e).
-  const char* Scan(const char* p, const char* e, LineMarks& marks) const {
-    return scan_(p, e, lf_ends_lines_, marks);
-  }
+  // The bits of 64 bytes: bit k stands for byte k.
+  struct Word {
+    std::uint64_t end, comma, odd, lower;
+  };
 
  private:
-  using ScanFn = const char* (*)(const char*, const char*, bool, LineMarks&);
-  static ScanFn FnFor(ScanPath path);
-
   ScanPath path_;
-  ScanFn scan_;
-  bool lf_ends_lines_;
+  void (*build_)(const char*, std::size_t, bool, Word*);
+  std::size_t capacity_words_;
+  std::unique_ptr<Word[]> words_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace nvet

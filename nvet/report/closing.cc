@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "nvet/core/fts_list.h"
 #include "pcstring/formstr.h"
 #include "pcstring/pcstring.h"
 
@@ -12,9 +13,9 @@ namespace {
 
 constexpr std::size_t kHeadingWidth = 79;
 
-void Section(RunState& r, std::string_view title) {
-  r.OFIL.EndLine();
-  r.OFIL.Line(Heading(title));
+void Section(TextOut& o, std::string_view title) {
+  o.EndLine();
+  o.Line(Heading(title));
 }
 
 std::string Spaced(std::string_view s) {
@@ -23,111 +24,125 @@ std::string Spaced(std::string_view s) {
   return out;
 }
 
-void CountLine(RunState& r, Count count, std::string_view label) {
-  r.OFIL.PutRight(count, 8);
-  r.OFIL.Put(label);
-  r.OFIL.Put(Share(count, r.NODECOUNT));
-  r.OFIL.Line("%");
+void CountLine(TextOut& o, const Totals& t, Count count, std::string_view label) {
+  o.PutRight(count, 8);
+  o.Put(label);
+  o.Put(Share(count, t.NODECOUNT));
+  o.Line("%");
 }
 
-void TotalsCountReport(RunState& r) {
-  Section(r, "Totals Count Report");
-  r.OFIL.EndLine();
-  r.VANILLACOUNT += r.PVTCOUNT + r.HOLDCOUNT + r.DOWNCOUNT;
-  r.ADMINCOUNT = r.ZONECOUNT + r.REGIONCOUNT + r.NETCOUNT + r.HUBCOUNT;
-  r.NODIALCOUNT = r.PVTCOUNT + r.HOLDCOUNT + r.DOWNCOUNT;
-  r.TOTALLINES = r.ADMINCOUNT + r.VANILLACOUNT;
-  if (r.TOTALLINES <= 0) return;
-  r.OFIL.PutRight(r.TOTALLINES, 8);
-  r.OFIL.Line(" Total Lines");
-  r.OFIL.EndLine();
-  if (r.VANILLACOUNT > 0) CountLine(r, r.VANILLACOUNT, " Nodes   ");
-  if (r.ADMINCOUNT > 0) {
-    r.OFIL.EndLine();
-    r.OFIL.Line("         Admin");
-    if (r.ZONECOUNT > 0) CountLine(r, r.ZONECOUNT, " Zones   ");
-    if (r.REGIONCOUNT > 0) CountLine(r, r.REGIONCOUNT, " Regions ");
-    if (r.NETCOUNT > 0) CountLine(r, r.NETCOUNT, " Nets    ");
-    if (r.HUBCOUNT > 0) CountLine(r, r.HUBCOUNT, " Hubs    ");
-    CountLine(r, r.ADMINCOUNT, " Total   ");
+void TotalsCountReport(TextOut& o, const Totals& t) {
+  Section(o, "Totals Count Report");
+  o.EndLine();
+  const Count nodes = t.NodesTotal(), admin = t.ADMINCOUNT(), nodial = t.NODIALCOUNT(), lines = t.TOTALLINES();
+  if (lines <= 0) return;
+  o.PutRight(lines, 8);
+  o.Line(" Total Lines");
+  o.EndLine();
+  if (nodes > 0) CountLine(o, t, nodes, " Nodes   ");
+  if (admin > 0) {
+    o.EndLine();
+    o.Line("         Admin");
+    if (t.ZONECOUNT > 0) CountLine(o, t, t.ZONECOUNT, " Zones   ");
+    if (t.REGIONCOUNT > 0) CountLine(o, t, t.REGIONCOUNT, " Regions ");
+    if (t.NETCOUNT > 0) CountLine(o, t, t.NETCOUNT, " Nets    ");
+    if (t.HUBCOUNT > 0) CountLine(o, t, t.HUBCOUNT, " Hubs    ");
+    CountLine(o, t, admin, " Total   ");
   }
-  if (r.NODIALCOUNT > 0) {
-    r.OFIL.EndLine();
-    r.OFIL.Line("         No Dial");
-    if (r.PVTCOUNT > 0) CountLine(r, r.PVTCOUNT, " Pvt     ");
-    if (r.HOLDCOUNT > 0) CountLine(r, r.HOLDCOUNT, " Hold    ");
-    if (r.DOWNCOUNT > 0) CountLine(r, r.DOWNCOUNT, " Down    ");
-    CountLine(r, r.NODIALCOUNT, " Total   ");
+  if (nodial > 0) {
+    o.EndLine();
+    o.Line("         No Dial");
+    if (t.PVTCOUNT > 0) CountLine(o, t, t.PVTCOUNT, " Pvt     ");
+    if (t.HOLDCOUNT > 0) CountLine(o, t, t.HOLDCOUNT, " Hold    ");
+    if (t.DOWNCOUNT > 0) CountLine(o, t, t.DOWNCOUNT, " Down    ");
+    CountLine(o, t, nodial, " Total   ");
   }
 }
 
-void ValidFlagCountReport(RunState& r) {
-  Section(r, "Valid Flag Count Report");
-  r.OFIL.EndLine();
-  r.OFIL.Line("   Count - Flag");
-  r.OFIL.EndLine();
+void ValidFlagCountReport(TextOut& o, std::span<const CountRow> rows) {
+  Section(o, "Valid Flag Count Report");
+  o.EndLine();
+  o.Line("   Count - Flag");
+  o.EndLine();
   Count total = 0;
-  for (std::size_t i = 0; i < r.VALID.size(); ++i) {
-    total += r.VALIDCOUNT[i];
-    if (r.VALIDCOUNT[i] == 0) continue;
-    r.OFIL.PutRight(r.VALIDCOUNT[i], 8);
-    r.OFIL.Put(" - ");
-    r.OFIL.Line(r.VALID[i]);
+  for (const CountRow& row : rows) {
+    total += row.count;
+    if (row.count == 0) continue;
+    o.PutRight(row.count, 8);
+    o.Put(" - ");
+    o.Line(row.first);
   }
-  r.OFIL.EndLine();
-  r.OFIL.PutRight(total, 8);
-  r.OFIL.Line(" - Total");
+  o.EndLine();
+  o.PutRight(total, 8);
+  o.Line(" - Total");
 }
 
-void SpeedLine(RunState& r, Count count, std::string_view speed, Count base) {
-  r.OFIL.PutRight(count, 8);
-  r.OFIL.Put(" - ");
-  r.OFIL.PutRight(speed, 7);
-  r.OFIL.Put(' ');
-  r.OFIL.Put(Share(count, base));
-  r.OFIL.Line("%");
+void SpeedLine(TextOut& o, Count count, std::string_view speed, Count base) {
+  o.PutRight(count, 8);
+  o.Put(" - ");
+  o.PutRight(speed, 7);
+  o.Put(' ');
+  o.Put(Share(count, base));
+  o.Line("%");
 }
 
-void SpeedCountReport(RunState& r) {
-  Section(r, "Speed Count Report");
-  r.OFIL.EndLine();
-  r.OFIL.Line("   Count -   Speed");
-  r.OFIL.EndLine();
-  const Count base = r.TOTALLINES - r.SPEEDTOTAL;
-  Count total = r.ISDNCOUNT;
-  for (std::size_t i = 0; i < r.SPEEDS.size(); ++i) {
-    total += r.SPEEDCOUNT[i];
-    if (r.SPEEDCOUNT[i] != 0) SpeedLine(r, r.SPEEDCOUNT[i], r.SPEEDS[i], base);
+void SpeedCountReport(TextOut& o, const Totals& t, std::span<const CountRow> rows) {
+  Section(o, "Speed Count Report");
+  o.EndLine();
+  o.Line("   Count -   Speed");
+  o.EndLine();
+  const Count base = t.TOTALLINES() - t.Of(Kind::kBadSpeed);
+  Count total = t.ISDNCOUNT;
+  for (const CountRow& row : rows) {
+    total += row.count;
+    if (row.count != 0) SpeedLine(o, row.count, row.first, base);
   }
-  if (r.ISDNCOUNT > 0) SpeedLine(r, r.ISDNCOUNT, "ISDN", base);
-  r.OFIL.EndLine();
-  r.OFIL.PutRight(total, 8);
-  r.OFIL.Line(" -   Total");
+  if (t.ISDNCOUNT > 0) SpeedLine(o, t.ISDNCOUNT, "ISDN", base);
+  o.EndLine();
+  o.PutRight(total, 8);
+  o.Line(" -   Total");
 }
 
-void ExclusiveCountReport(RunState& r) {
-  Section(r, "Exclusive Flag Error Count Report");
-  r.OFIL.EndLine();
-  r.OFIL.Line("   Count - Flags");
-  r.OFIL.EndLine();
+void ExclusiveCountReport(TextOut& o, std::span<const CountRow> rows) {
+  Section(o, "Exclusive Flag Error Count Report");
+  o.EndLine();
+  o.Line("   Count - Flags");
+  o.EndLine();
   std::size_t width = 0;
-  for (const Pair& p : r.EXCL) width = std::max(width, p.first.size());
+  for (const CountRow& row : rows) width = std::max(width, row.first.size());
   Count total = 0;
-  for (std::size_t i = 0; i < r.EXCL.size(); ++i) {
-    total += r.EXCLCOUNT[i];
-    if (r.EXCLCOUNT[i] == 0) continue;
-    r.OFIL.PutRight(r.EXCLCOUNT[i], 8);
-    r.OFIL.Put(" - ");
-    r.OFIL.Put(pcstring::PAD(r.EXCL[i].first, width));
-    r.OFIL.Put(' ');
-    r.OFIL.Line(r.EXCL[i].second);
+  for (const CountRow& row : rows) {
+    total += row.count;
+    if (row.count == 0) continue;
+    o.PutRight(row.count, 8);
+    o.Put(" - ");
+    o.Put(pcstring::PAD(row.first, width));
+    o.Put(' ');
+    o.Line(row.second);
   }
-  r.OFIL.EndLine();
-  r.OFIL.PutRight(total, 8);
-  r.OFIL.Line(" - Total");
+  o.EndLine();
+  o.PutRight(total, 8);
+  o.Line(" - Total");
 }
+
+constexpr SubtotalRow kSubtotals[] = {
+    {" Suggest", Kind::kSuggest},          {" False 'U'", Kind::kFalseU},
+    {" Unknown", Kind::kUnknownFlag},      {" Exclusive", Kind::kExclusive},
+    {" Trailing ','", Kind::kTrailingComma}, {" Duplicate", Kind::kDuplicateFlag},
+    {" Isolated Hub", Kind::kIsolatedHub}, {" Non Dupe Host", Kind::kNonDupeHost},
+    {" Multiple 'X'", Kind::kMultipleX},   {" Multiple 'U'", Kind::kMultipleU},
+    {" Empty", Kind::kEmptyFlag},          {" Embedded Space", Kind::kEmbeddedSpace},
+    {" Naked 'U'", Kind::kNakedU},         {" Long 'U'", Kind::kLongU},
+    {" Out Of Range", Kind::kOutOfRange},  {" Phone error", Kind::kPhoneError},
+    {" Node Zero", Kind::kNodeZero},       {" Zone Dupes", Kind::kDupeZone},
+    {" Region Dupes", Kind::kDupeRegion},  {" Host Dupes", Kind::kDupeHost},
+    {" Hub Dupes", Kind::kDupeHub},        {" Node Dupes", Kind::kDupeNode},
+    {" Speed", Kind::kBadSpeed},
+};
 
 }  // namespace
+
+std::span<const SubtotalRow> SubtotalRows() { return kSubtotals; }
 
 std::string Heading(std::string_view title) {
   std::string h(" === ");
@@ -142,171 +157,148 @@ std::string Share(Count count, Count base) {
   return pcstring::FORMSTR("###.##", static_cast<double>(count * 100) / static_cast<double>(base));
 }
 
-void WRITELENGTHREPORT(RunState& r) {
-  if (!r.ISERROR) Section(r, "Congratulations!  No flag errors found!");
-  r.OFIL.EndLine();
-  r.OFIL.Put(" shortest ");
-  r.OFIL.PutRight(static_cast<Count>(r.SHORTLEN), 4);
-  r.OFIL.Put(' ');
-  r.OFIL.Line(r.SHORTEST);
-  r.OFIL.Put(" longest  ");
-  r.OFIL.PutRight(static_cast<Count>(r.LONGLEN), 4);
-  r.OFIL.Put(' ');
-  r.OFIL.Line(r.LONGEST);
+void WRITELENGTHREPORT(TextOut& o, const Totals& t) {
+  if (!t.ISERROR) Section(o, "Congratulations!  No flag errors found!");
+  o.EndLine();
+  o.Put(" shortest ");
+  o.PutRight(static_cast<Count>(t.SHORTLEN), 4);
+  o.Put(' ');
+  o.Line(t.SHORTEST);
+  o.Put(" longest  ");
+  o.PutRight(static_cast<Count>(t.LONGLEN), 4);
+  o.Put(' ');
+  o.Line(t.LONGEST);
 }
 
-void WRITENONDUPEREPORT(RunState& r) {
-  if (r.NODUPE.alive == 0) {
-    r.NODUPECOUNT = 0;
-    Section(r, "Congratulations!  No non-dupe host errors found!");
+void WRITENONDUPEREPORT(TextOut& o, const NonDupeCollection& hosts, const Totals& t) {
+  if (hosts.alive == 0) {
+    Section(o, "Congratulations!  No non-dupe host errors found!");
     return;
   }
-  Section(r, "Non-dupe host report");
+  Section(o, "Non-dupe host report");
   std::size_t wide_adr = 0, wide_name = 0;
-  const auto& rows = r.NODUPE.rows;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& row = rows[i];
-    if (!row.alive) continue;
-    wide_adr = std::max(wide_adr, row.adr.view().size());
-    wide_name = std::max(wide_name, row.sysop.view().size());
-  }
-  r.OFIL.EndLine();
-  r.OFIL.PutRight("address", wide_adr + 1);
-  r.OFIL.PutRight("sysop", wide_name + 1);
-  r.OFIL.Line(" phone");
-  r.OFIL.EndLine();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& row = rows[i];
-    if (!row.alive) continue;
-    r.OFIL.PutRight(row.adr.view(), wide_adr + 1);
-    r.OFIL.PutRight(Spaced(row.sysop.view()), wide_name + 1);
-    r.OFIL.Put(' ');
-    r.OFIL.Line(row.phone.view());
-  }
-  r.NODUPECOUNT = r.NODUPE.alive;
-  const std::string share = Share(r.NODUPECOUNT, r.HOSTCOUNT) + "%";
-  r.OFIL.EndLine();
-  r.OFIL.Line("                           error");
-  r.OFIL.Line("            total  error  hosts/");
-  r.OFIL.Line("            hosts  hosts   total");
-  r.OFIL.EndLine();
-  r.OFIL.Put("  -Total- ");
-  r.OFIL.PutRight(r.HOSTCOUNT, 7);
-  r.OFIL.PutRight(r.NODUPECOUNT, 7);
-  r.OFIL.PutRight(share, 8);
-  r.OFIL.EndLine();
+  hosts.ForEachHost([&](const Finding& host) {
+    wide_adr = std::max(wide_adr, host.address.size());
+    wide_name = std::max(wide_name, host.sysop.size());
+  });
+  o.EndLine();
+  o.PutRight("address", wide_adr + 1);
+  o.PutRight("sysop", wide_name + 1);
+  o.Line(" phone");
+  o.EndLine();
+  hosts.ForEachHost([&](const Finding& host) {
+    o.PutRight(host.address, wide_adr + 1);
+    o.PutRight(Spaced(host.sysop), wide_name + 1);
+    o.Put(' ');
+    o.Line(host.phone);
+  });
+  const Count count = hosts.alive;
+  const std::string share = Share(count, t.HOSTCOUNT) + "%";
+  o.EndLine();
+  o.Line("                           error");
+  o.Line("            total  error  hosts/");
+  o.Line("            hosts  hosts   total");
+  o.EndLine();
+  o.Put("  -Total- ");
+  o.PutRight(t.HOSTCOUNT, 7);
+  o.PutRight(count, 7);
+  o.PutRight(share, 8);
+  o.EndLine();
 }
 
-void WRITECOUNTREPORTS(RunState& r) {
-  if (!r.KEEPCOUNT) return;
-  TotalsCountReport(r);
-  ValidFlagCountReport(r);
-  SpeedCountReport(r);
-  ExclusiveCountReport(r);
+void WRITECOUNTREPORTS(TextOut& o, const Summary& s) {
+  if (!s.options.KEEPCOUNT) return;
+  TotalsCountReport(o, s.totals);
+  ValidFlagCountReport(o, s.valid);
+  SpeedCountReport(o, s.totals, s.speeds);
+  ExclusiveCountReport(o, s.exclusive);
 }
 
-void WRITEERRORREPORT(RunState& r) {
-  if (!(r.NODUPECOUNT > 0 || r.ISBAD || r.ISERROR)) return;
-  r.ERRNODES += r.NODUPECOUNT;
-  const std::pair<std::string_view, Count> rows[] = {
-      {" Suggest", r.SUGGESTTOTAL},         {" False 'U'", r.FALSEUTOTAL},
-      {" Unknown", r.UNKNOWNTOTAL},         {" Exclusive", r.EXCLUSIVETOTAL},
-      {" Trailing ','", r.TRAILINGTOTAL},   {" Duplicate", r.DUPLICATETOTAL},
-      {" Isolated Hub", r.ISOLATEDTOTAL},   {" Non Dupe Host", r.NODUPECOUNT},
-      {" Multiple 'X'", r.MULTIPLEXTOTAL},  {" Multiple 'U'", r.MULTIPLEUTOTAL},
-      {" Empty", r.EMPTYTOTAL},             {" Embedded Space", r.EMBEDDEDTOTAL},
-      {" Naked 'U'", r.NAKEDUTOTAL},        {" Long 'U'", r.LONGUTOTAL},
-      {" Out Of Range", r.OORTOTAL},        {" Phone error", r.PHONETOTAL},
-      {" Node Zero", r.ZEROTOTAL},          {" Zone Dupes", r.BADZONES},
-      {" Region Dupes", r.BADREGIONS},      {" Host Dupes", r.BADHOSTS},
-      {" Hub Dupes", r.BADHUBS},            {" Node Dupes", r.BADNODES},
-      {" Speed", r.SPEEDTOTAL},
-  };
-  Section(r, "Error SubTotals");
-  r.OFIL.EndLine();
-  r.ERRCOUNT = 0;
-  for (const auto& [label, count] : rows) {
-    r.ERRCOUNT += count;
+void WRITEERRORREPORT(TextOut& o, const Totals& t) {
+  if (!(t.NODUPECOUNT() > 0 || t.ISERROR)) return;
+  Section(o, "Error SubTotals");
+  o.EndLine();
+  Count errors = 0;
+  for (const SubtotalRow& row : kSubtotals) {
+    const Count count = t.Of(row.kind);
+    errors += count;
     if (count <= 0) continue;
-    r.OFIL.Put(' ');
-    r.OFIL.PutRight(count, 9);
-    r.OFIL.Line(label);
+    o.Put(' ');
+    o.PutRight(count, 9);
+    o.Line(row.label);
   }
-  const std::string share = Share(r.ERRNODES, r.NODECOUNT) + "%";
-  Section(r, "Error Totals");
-  r.OFIL.EndLine();
-  r.OFIL.Line("                           error    total");
-  r.OFIL.Line("            total  error  nodes/    error");
-  r.OFIL.Line("            nodes  nodes   total    count");
-  r.OFIL.EndLine();
-  r.OFIL.Put(" -Totals- ");
-  r.OFIL.PutRight(r.NODECOUNT, 7);
-  r.OFIL.PutRight(r.ERRNODES, 7);
-  r.OFIL.PutRight(share, 8);
-  r.OFIL.PutRight(r.ERRCOUNT, 9);
-  r.OFIL.EndLine();
+  const std::string share = Share(t.ERRNODES, t.NODECOUNT) + "%";
+  Section(o, "Error Totals");
+  o.EndLine();
+  o.Line("                           error    total");
+  o.Line("            total  error  nodes/    error");
+  o.Line("            nodes  nodes   total    count");
+  o.EndLine();
+  o.Put(" -Totals- ");
+  o.PutRight(t.NODECOUNT, 7);
+  o.PutRight(t.ERRNODES, 7);
+  o.PutRight(share, 8);
+  o.PutRight(errors, 9);
+  o.EndLine();
 }
 
-void WRITEFTSFILEREPORT(RunState& r, const FtsList& findings) {
+void WRITEFTSFILEREPORT(TextOut& o, std::span<const Finding> findings) {
   if (findings.empty()) return;
-  Section(r, "FTS File Findings");
-  r.OFIL.EndLine();
-  r.OFIL.Line("              line           'bad' detail");
-  r.OFIL.EndLine();
-  for (const FtsFinding& f : findings.all()) {
+  Section(o, "FTS File Findings");
+  o.EndLine();
+  o.Line("              line           'bad' detail");
+  o.EndLine();
+  for (const Finding& f : findings) {
     if (f.line > 0) {
-      r.OFIL.PutRight(f.line, ADRWID);
+      o.PutRight(f.line, ADRWID);
     } else {
-      r.OFIL.Put(std::string(ADRWID, ' '));
+      o.PutRight(std::string_view(), ADRWID);
     }
-    r.OFIL.PutRight(FtsMessage(f.kind), ERRWID);
-    r.OFIL.Put(' ');
-    r.OFIL.Line(f.detail);
+    o.PutRight(FtsMessage(f.kind), ERRWID);
+    o.Put(' ');
+    o.Line(f.detail);
   }
 }
 
-void WRITEFTSCOUNTS(RunState& r) {
-  Section(r, "FTS Counts");
+void WRITEFTSCOUNTS(TextOut& o, const Totals& t) {
+  Section(o, "FTS Counts");
   for (const Level level : {Level::kError, Level::kWarning}) {
-    r.OFIL.EndLine();
+    o.EndLine();
     Count total = 0;
     for (const KindInfo& k : kKinds) {
       if (!IsFtsKind(k.kind) || k.level != level) continue;
-      const Count count = r.FTSCOUNT[static_cast<std::size_t>(k.kind)];
+      const Count count = t.Of(k.kind);
       total += count;
       if (count <= 0) continue;
-      r.OFIL.Put(' ');
-      r.OFIL.PutRight(count, 9);
-      r.OFIL.Put(' ');
-      r.OFIL.Line(k.name);
+      o.Put(' ');
+      o.PutRight(count, 9);
+      o.Put(' ');
+      o.Line(k.name);
     }
-    r.OFIL.Put(' ');
-    r.OFIL.PutRight(total, 9);
-    r.OFIL.Line(level == Level::kError ? " FTS errors" : " FTS warnings");
+    o.Put(' ');
+    o.PutRight(total, 9);
+    o.Line(level == Level::kError ? " FTS errors" : " FTS warnings");
   }
 }
 
-void WRITEELAPSED(RunState& r) {
-  r.OFIL.EndLine();
-  r.CON.EndLine();
-  r.WATCH.CLOCKOFF(r.CLOCK);
+std::string ElapsedText(const timer::Stopwatch& watch) {
   // The difference is taken in whole hundredths, the clock's resolution: the
   // two readings as reals differ by a hair from it (120 s would come out as
   // 119.99999... and be shown as 1 minute 60.0 seconds).
-  std::int64_t hundredths = std::llround(r.WATCH.STOPCLOCK * 100) - std::llround(r.WATCH.STARTCLOCK * 100);
+  std::int64_t hundredths = std::llround(watch.STOPCLOCK * 100) - std::llround(watch.STARTCLOCK * 100);
   if (hundredths < 0) hundredths += 8'640'000;  // the run passed midnight
   double seconds = static_cast<double>(hundredths) / 100;
   double minutes = std::trunc(seconds / 60);
   const double hours = std::trunc(minutes / 60);
   seconds -= 60 * minutes;
   minutes -= 60 * hours;
-  const std::string text = pcstring::FORMSTR("@@", hours) + ":" + pcstring::FORMSTR("@@", minutes) + ":" +
-                           pcstring::FORMSTR("@@.@", seconds);
-  r.CON.Put(" elapsed time     | ");
-  r.CON.Line(text);
-  r.CON.Flush();
-  r.OFIL.Line(" === Elapsed Time " + text + " " + std::string(50, '-'));
-  r.OFIL.EndLine();
+  return pcstring::FORMSTR("@@", hours) + ":" + pcstring::FORMSTR("@@", minutes) + ":" +
+         pcstring::FORMSTR("@@.@", seconds);
+}
+
+void WRITEELAPSED(TextOut& o, std::string_view text) {
+  o.Line(" === Elapsed Time " + std::string(text) + " " + std::string(50, '-'));
+  o.EndLine();
 }
 
 }  // namespace nvet

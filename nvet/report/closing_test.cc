@@ -5,7 +5,6 @@
 #include <string>
 
 #include "nvet/io/channels.h"
-#include "nvet/config/run_state.h"
 #include "timer/timer.h"
 
 namespace nvet {
@@ -62,23 +61,18 @@ TEST(ShareTest, MaskAndArithmetic) {
   }
 }
 
-struct Elapsed {
-  std::string console, report;
-};
-
-// WRITEELAPSED with the stopwatch started at `start` seconds since midnight
-// and stopped at the clock reading `stop`.
-Elapsed RunElapsed(double start, timer::ClockReading stop) {
-  StringSink report_sink, console_sink;
+// The elapsed-time line of the report with the stopwatch started at `start`
+// seconds since midnight and stopped at the clock reading `stop`.
+std::string RunElapsed(double start, timer::ClockReading stop) {
+  StringSink report_sink;
   ReportChannel report(report_sink);
-  ConsoleChannel console(console_sink, nullptr);
   timer::ScriptedClock clock({stop});
-  RunState r(report, console, clock, /*hash_seed=*/1);
-  r.WATCH.STARTCLOCK = start;
-  WRITEELAPSED(r);
+  timer::Stopwatch watch;
+  watch.STARTCLOCK = start;
+  watch.CLOCKOFF(clock);
+  WRITEELAPSED(report, ElapsedText(watch));
   report.Flush();
-  console.Flush();
-  return {console_sink.text, report_sink.text};
+  return report_sink.text;
 }
 
 timer::ClockReading At(int h, int m, int s, int hundredths) {
@@ -86,7 +80,7 @@ timer::ClockReading At(int h, int m, int s, int hundredths) {
   return r;
 }
 
-TEST(ElapsedTest, TimeTextOnConsoleAndReport) {
+TEST(ElapsedTest, TimeTextOfTheReport) {
   const struct {
     const char* name;
     double start;
@@ -105,9 +99,7 @@ TEST(ElapsedTest, TimeTextOnConsoleAndReport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Elapsed got = RunElapsed(c.start, c.stop);
-    EXPECT_EQ(got.console, std::string("\r\n elapsed time     | ") + c.want + "\r\n");
-    EXPECT_EQ(got.report, std::string("\r\n === Elapsed Time ") + c.want + " " + std::string(50, '-') + "\r\n\r\n");
+    EXPECT_EQ(RunElapsed(c.start, c.stop), std::string(" === Elapsed Time ") + c.want + " " + std::string(50, '-') + "\r\n\r\n");
   }
 }
 

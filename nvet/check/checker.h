@@ -1,0 +1,40 @@
+// The entry checker: hands it the lines of a nodelist one by one and read
+// the findings of each.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "nvet/check/check.h"
+#include "nvet/io/scan.h"
+
+namespace nvet {
+
+class Checker {
+ public:
+  // Every part must outlive the checker.
+  Checker(const Options& options, const ConfigIndex& index, FlagMemory& memory, Hierarchy& hierarchy,
+          Totals& totals, Entry& entry)
+      : context_{options, index}, memory_(memory), hierarchy_(hierarchy), totals_(totals), entry_(entry) {}
+
+  // Checks the next line of the nodelist (without its line end) and counts
+  // it. Its findings are in findings(), valid until the next call; the line
+  // must stay as it is until then.
+  void CheckLine(std::string_view line);
+  // The same, with the marks of the line the reader found in its pass over
+  // the buffer (LineReader::Marks), so that the line is not scanned again.
+  void CheckLine(std::string_view line, const LineMarks& marks);
+  std::span<const Finding> findings() const { return entry_.findings.all(); }
+
+  // The non-dupe hosts once the nodelist has been read.
+  const NonDupeCollection& NonDupeHosts() const { return hierarchy_.NODUPE; }
+
+ private:
+  CheckContext context_;
+  FlagMemory& memory_;
+  Hierarchy& hierarchy_;
+  Totals& totals_;
+  Entry& entry_;
+};
+
+}  // namespace nvet

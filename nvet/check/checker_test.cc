@@ -1,0 +1,150 @@
+// The entry checker on its own: nodelist lines in, findings out, with no
+// files and no report. Every case runs with both table modes.
+#include "nvet/check/checker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nvet/config/config_index.h"
+#include "nvet/config/readcfg.h"
+
+namespace nvet {
+namespace {
+
+// A finding as one line of text: kind, line number, address, sysop and the
+// texts it holds.
+std::string Describe(const Finding& f) {
+  std::string s = std::string(KindName(f.kind)) + "@" + std::to_string(f.line) + " " + std::string(f.address);
+  const auto add = [&s](const char* key, std::string_view v) {
+    if (!v.empty()) s += " " + std::string(key) + "=" + std::string(v);
+  };
+  add("sysop", f.sysop);
+  add("flag", f.flag);
+  add("checked", f.flag_checked);
+  add("second", f.second);
+  add("second_checked", f.second_checked);
+  add("suggest", f.suggest);
+  add("valid", f.valid);
+  add("char", f.character);
+  add("speed", f.speed);
+  add("phone", f.phone);
+  add("number", f.number);
+  return s;
+}
+
+struct Switches {
+  bool ascii = false, phone = false, all_hosts = false, count = false, case_sensitive = false;
+};
+
+// Checks `lines` in order and answers every finding of every line, then the
+// non-dupe hosts.
+std::vector<std::string> Check(const std::vector<std::string>& config, const std::vector<std::string>& lines,
+                               Switches sw, TableMode mode) {
+  Options o;
+  o.CHECKASCII = sw.ascii;
+  o.CHECKPHONE = sw.phone;
+  o.NEEDALLDUPE = sw.all_hosts;
+  o.KEEPCOUNT = sw.count;
+  o.CASESENSITIVE = sw.case_sensitive;
+  ConfigTables tables;
+  for (const std::string& line : config) EXPECT_TRUE(TakeConfigLine(tables, line, o.CASESENSITIVE)) << line;
+  TidyConfig(tables, o.CASESENSITIVE);
+  const HashKey key(/*seed=*/7);
+  const ConfigIndex index(tables, mode, key);
+  Totals totals;
+  totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
+  FlagMemory memory(index, mode, key, o.KEEPCOUNT);
+  Hierarchy hierarchy(key, mode);
+  Entry entry;
+  Checker checker(o, index, memory, hierarchy, totals, entry);
+  std::vector<std::string> got;
+  for (const std::string& line : lines) {
+    checker.CheckLine(line);
+    for (const Finding& f : checker.findings()) got.push_back(Describe(f));
+  }
+  checker.NonDupeHosts().ForEachHost([&got](const Finding& f) { got.push_back(Describe(f)); });
+  return got;
+}
+
+const std::vector<std::string> kConfig = {
+    "VALID CM",      "VALID XA",          "VALID XB",   "VALID V34", "VALID ZEC", "VALID IBN:*",
+    "VALID V?Z",     "SUGGEST V32BIS V32B", "EXCLUSIVE XA XB", "SPEED 9600", "SPEED 300"};
+
+struct Case {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<std::string> want;
+  Switches sw = {};
+};
+
+TEST(CheckerTest, LinesToFindings) {
+  const std::string node = ",1,Sys,Town,Ann_Bo,1-2-3,9600,";
+  const Case cases[] = {
+      {"a clean node", {node + "CM,XA,V34,IBN:24554,V1Z"}, {}},
+      {"bad speed", {",1,Sys,Town,Ann_Bo,1-2-3,2400,CM"}, {"bad-speed@1 /1 sysop=Ann_Bo speed=2400"}},
+      {"unknown flag with and without a suggestion",
+       {node + "CM,v32bis,Foo"},
+       {"suggest@1 /1 sysop=Ann_Bo flag=v32bis checked=V32BIS suggest=V32B",
+        "unknown-flag@1 /1 sysop=Ann_Bo flag=Foo checked=FOO"}},
+      {"a duplicate is the second copy as written",
+       {node + "CM,XA,cm"},
+       {"duplicate-flag@1 /1 sysop=Ann_Bo flag=cm checked=CM"}},
+      {"embedded space, empty flag, trailing comma",
+       {node + "CM,C M,,XA,"},
+       {"embedded-space@1 /1 sysop=Ann_Bo flag=C M checked=C M", "empty-flag@1 /1 sysop=Ann_Bo",
+        "trailing-comma@1 /1 sysop=Ann_Bo"}},
+      {"multiple 'X' and an exclusive pair, both flags as written",
+       {node + "xa,XB"},
+       {"multiple-x@1 /1 sysop=Ann_Bo flag=xa checked=XA second=XB second_checked=XB",
+        "exclusive@1 /1 sysop=Ann_Bo flag=xa checked=XA second=XB second_checked=XB"}},
+      {"user flags: naked, glued false 'U', a second 'U'",
+       {node + "CM,U", ",2,Sys,Town,Ann_Bo,1-2-3,9600,CM,Uzec", ",3,Sys,Town,Ann_Bo,1-2-3,9600,CM,U,ZEC,UV34"},
+       {"naked-u@1 /1 sysop=Ann_Bo", "false-u@2 /2 sysop=Ann_Bo flag=Uzec checked=ZEC valid=ZEC",
+        "multiple-u@3 /3 sysop=Ann_Bo", "false-u@3 /3 sysop=Ann_Bo flag=ZEC checked=ZEC valid=ZEC",
+        "false-u@3 /3 sysop=Ann_Bo flag=UV34 checked=V34 valid=V34"}},
+      {"node zero and out of range", {",0,Sys,Town,Ann_Bo,1-2-3,9600,CM\x7f"},
+       {"node-zero@1 /0 sysop=Ann_Bo number=0", "out-of-range@1 /0 sysop=Ann_Bo char=\x7f",
+        "unknown-flag@1 /0 sysop=Ann_Bo flag=CM\x7f checked=CM\x7f"},
+       {.ascii = true}},
+      {"phone error", {",1,Sys,Town,Ann_Bo,123,9600,CM"}, {"phone-error@1 /1 sysop=Ann_Bo phone=123"},
+       {.phone = true}},
+      {"zone and duplicate numbers, addresses with the zone",
+       {"Zone,2,Z,T,Zed_Z,1-1-1,9600,CM", "Host,5,N,T,Hal,1-1-2,9600,CM", ",7,S,T,A,1-1-3,9600,CM",
+        ",7,S,T,B,1-1-4,9600,CM", "Host,5,N,T,Hal,1-1-5,9600,CM"},
+       {"dupe-node@4 2:5/7 sysop=B number=7", "dupe-host@5 2:5/0 sysop=Hal number=5"}},
+      {"a hub after a hub leaves the first isolated: its own line, address and sysop",
+       {"Host,5,N,T,Hal,1-1-2,9600,CM", ";A", "Hub,10,H,T,Hub_A,1-1-3,9600,CM", "Hub,20,H,T,Hub_B,1-1-4,9600,CM",
+        ",21,S,T,A,1-1-5,9600,CM"},
+       {"isolated-hub@3 5/10 sysop=Hub_A", "non-dupe-host@3 5/10 sysop=Hub_A phone=1-1-3",
+        "non-dupe-host@4 5/20 sysop=Hub_B phone=1-1-4"}},
+      {"a comment right after a hub leaves it isolated",
+       {"Host,5,N,T,Hal,1-1-2,9600,CM", "Hub,10,H,T,Hub_A,1-1-3,9600,CM", ";S nothing", ",11,S,T,A,1-1-3,9600,CM"},
+       {"isolated-hub@2 5/10 sysop=Hub_A"}},
+      {"a Pvt entry is listed with the address and sysop of the entry before",
+       {",1,Sys,Town,Ann_Bo,1-2-3,9600,CM", "Pvt,2,Sys,Town,Cy_Do,-Unpublished-,2400,CM"},
+       {"bad-speed@2 /1 sysop=Ann_Bo speed=2400"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> indexed = Check(kConfig, c.lines, c.sw, TableMode::kIndexed);
+    EXPECT_EQ(indexed, c.want);
+    EXPECT_EQ(Check(kConfig, c.lines, c.sw, TableMode::kPlainScan), indexed);
+  }
+}
+
+// A field met again is taken as remembered: its findings are the same, the
+// flags as written included.
+TEST(CheckerTest, RememberedFieldsGiveTheSameFindings) {
+  const std::string field = ",Sys,Town,Ann_Bo,1-2-3,9600,cm,Foo,V34";
+  const std::vector<std::string> got =
+      Check(kConfig, {",1" + field, ",2" + field, ",3" + field}, {}, TableMode::kIndexed);
+  const std::vector<std::string> want = {"unknown-flag@1 /1 sysop=Ann_Bo flag=Foo checked=FOO",
+                                         "unknown-flag@2 /2 sysop=Ann_Bo flag=Foo checked=FOO",
+                                         "unknown-flag@3 /3 sysop=Ann_Bo flag=Foo checked=FOO"};
+  EXPECT_EQ(got, want);
+}
+
+}  // namespace
+}  // namespace nvet

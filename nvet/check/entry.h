@@ -1,0 +1,78 @@
+// The entry being checked: the fields of the line just read, what the
+// checker found in it, and its findings. Made once per run and reset before
+// every line, so that its buffers are reused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "nvet/check/flag_memory.h"
+#include "nvet/core/finding.h"
+#include "nvet/core/types.h"
+
+namespace nvet {
+
+struct Entry {
+  Count LINE = 0;  // its line number
+
+  // The line and the fields that only the entry itself uses: views of the
+  // line, valid until the next line is read.
+  std::string_view ASTR;
+  std::string_view LEAD, NAME, LOC, PHONE, SPEED;
+  std::string_view NUMBER;  // the number field (second field)
+  // The flag field as read. FLAGSTR becomes its copy, upper-cased (unless
+  // the run is case-sensitive), once the field has to be taken apart or
+  // listed; the flag lists below are views into FLAGSTR.
+  std::string_view FLAGFIELD;
+  std::string FLAGSTR;
+
+  std::string ADR;      // the entry's address, as listed (see Address)
+  bool ADRSET = false;  // ADR holds the address of this entry
+  std::string EARLIER;  // the address of the earlier hub left isolated
+
+  // Indicators, reset before every line.
+  bool ISNODE = false, ISVANILLA = false, ISOOR = false, ISTRAIL = false;
+  std::string_view OORCHAR;  // the last out-of-range byte of the line
+  bool ISPHONE = false, ISZERO = false, BADHUB = false, LASTHUB = false;
+  bool ZONESERROR = false, REGIONSERROR = false, HOSTSERROR = false, HUBSERROR = false, NODESERROR = false;
+  bool ISFLAG = false, ISEMPTY = false, ISEMBEDDED = false, ISDUPE = false, DOUBLEX = false;
+  bool ISU = false, ISMULTU = false, NAKEDU = false, LONGU = false, ISFALSEU = false;
+  bool ISEXCL = false, BADSPEED = true, ISBAD = false;
+  bool NEEDDUPE = false;
+
+  // The flag lists of the entry, each flag cut to 32 bytes.
+  std::vector<std::string_view> FLAGS, UFLAGS, BADFLAGS;
+  // Rows of (user flag without its 'U', VALID entry it equals).
+  std::vector<std::pair<std::string_view, std::size_t>> FALSEUFLAGS;
+  // A flag field taken as remembered plain: FLAGS and FLAGINFO are then left
+  // empty.
+  const FlagMemory::PlainField* PLAINFIELD = nullptr;
+  // What the regular flags match, parallel to FLAGS once the time flags are
+  // gone.
+  std::vector<FlagMemory::FlagInfo> FLAGINFO;
+  // The exclusive pairs the entry breaks: (index in FLAGS of the first flag,
+  // index in FLAGS of the second, index into EXCL).
+  struct Broken {
+    std::size_t first, second, pair;
+  };
+  std::vector<Broken> FEXCL;
+  // Scratch of the exclusive check.
+  std::vector<std::uint32_t> PAIRS;
+  std::vector<std::uint64_t> HITS;
+
+  // What was found, in the order of the Flag Report.
+  FindingList findings;
+
+  // Sets the indicators to their start values and empties the lists.
+  void Reset();
+
+  // The flag of the field as written (whole, case kept) that `checked`, a
+  // view into FLAGSTR, was taken from.
+  std::string_view Written(std::string_view checked) const;
+};
+
+}  // namespace nvet

@@ -1,0 +1,123 @@
+// What the checker remembers of the flags it has seen: what a flag text
+// matches, whole flag fields that held nothing to report, and the last
+// speed. Remembering changes no result. A memory made in the plain-scan mode
+// remembers nothing and works every answer out afresh.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "nvet/config/config_index.h"
+#include "nvet/core/flat_table.h"
+#include "nvet/core/keyed_hash.h"
+#include "nvet/core/types.h"
+
+namespace nvet {
+
+class FlagMemory {
+ public:
+  // What matching a flag text gives: the VALID entries whose counts it raises
+  // (in order, an entry twice when both its '?' and '*' rules match; without
+  // KEEPCOUNT only the first, as nothing is counted) and how many EXCL pairs
+  // it is the first flag of. The list is valid until the next BeginEntry.
+  struct FlagInfo {
+    std::uint32_t valid_at = 0, valid_len = 0;
+    std::uint32_t excl_pairs = 0;
+  };
+
+  // A whole flag field (as read, before upper-casing) whose analysis found
+  // nothing to report: no empty, blank, user, time, duplicate or exclusive
+  // flag, at most one 'X' flag, no trailing comma. What is left of it: the
+  // VALID counts its flags raise, where its unknown flags stand in it, and
+  // whether a flag holds "ISDN".
+  struct PlainField {
+    std::uint32_t counts_at = 0, counts = 0;    // in counts()
+    std::uint32_t unknown_at = 0, unknown = 0;  // in unknown()
+    bool isdn = false;
+  };
+
+  // The bytes each cache of remembered results (the flags with their lists,
+  // the plain fields with theirs) may take; when one is full, what it does
+  // not hold is worked out again each time it is needed.
+  static constexpr std::size_t kCacheBytes = std::size_t{16} << 20;
+
+  // `index` and `key` must outlive the memory. With `all_matches` a flag's
+  // every VALID match is worked out (they are counted), else its first.
+  FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key, bool all_matches);
+
+  // Before the flags of an entry are looked at: drops the lists of the flags
+  // of the entry before that were worked out but not remembered.
+  void BeginEntry() { flag_lists_.resize(flag_lists_kept_); }
+
+  // What `flag` matches.
+  FlagInfo LookUp(std::string_view flag);
+  std::span<const std::uint32_t> ValidOf(const FlagInfo& info) const {
+    return {flag_lists_.data() + info.valid_at, info.valid_len};
+  }
+
+  // The flag field `field` remembered as plain, or null.
+  const PlainField* FindPlainField(std::string_view field) {
+    if (!remember_) return nullptr;
+    last_field_hash_ = key_.Text(field);
+    return plain_fields_.Find(field, last_field_hash_);
+  }
+  // Remembers `field` as plain: `upper` is its copy as analysed, `flags` its
+  // regular flags (views into `upper`) and `infos` what they match.
+  void KeepPlainField(std::string_view field, std::string_view upper, std::span<const std::string_view> flags,
+                      std::span<const FlagInfo> infos);
+  std::span<const std::uint32_t> CountsOf(const PlainField& f) const {
+    return {plain_counts_.data() + f.counts_at, f.counts};
+  }
+  // Offset and length of each unknown flag in the field.
+  std::span<const std::pair<std::uint8_t, std::uint8_t>> UnknownOf(const PlainField& f) const {
+    return {plain_unknown_.data() + f.unknown_at, f.unknown};
+  }
+
+  // The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
+  std::size_t SpeedOf(std::string_view speed) {
+    if (!remember_) return index_.FirstSpeed(speed);
+    if (speed != last_speed_) {
+      last_speed_.assign(speed);
+      last_speed_first_ = index_.FirstSpeed(speed);
+    }
+    return last_speed_first_;
+  }
+
+ private:
+  FlagInfo WorkOut(std::string_view flag);
+
+  const ConfigIndex& index_;
+  const bool remember_;
+  const HashKey& key_;
+  const bool all_matches_;
+
+  FlatTable<FlagInfo> flag_cache_;
+  std::vector<std::uint32_t> flag_lists_;
+  std::size_t flag_lists_kept_ = 0;  // the lists of remembered flags come first
+  std::vector<std::uint64_t> scratch_;
+  // In front of flag_cache_, for flags of up to 8 bytes (most are): one slot
+  // per hash value, the flag held as a word.
+  struct ShortFlag {
+    std::uint64_t word = 0;
+    std::uint8_t len = 0xFF;  // no flag
+    FlagInfo info;
+  };
+  std::vector<ShortFlag> short_flags_;
+  const std::uint64_t short_multiplier_;  // odd, drawn from the run's seed
+
+  TextTable<PlainField> plain_fields_;
+  std::vector<std::uint32_t> plain_counts_;                            // VALID indices
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> plain_unknown_;  // offset, length
+  std::uint64_t last_field_hash_ = 0;  // of the field FindPlainField looked for
+
+  // Most entries give the speed of the entry before.
+  std::string last_speed_ = std::string(1, '\0') + "?";  // never a field's text
+  std::size_t last_speed_first_ = 0;
+};
+
+}  // namespace nvet

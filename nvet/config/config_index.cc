@@ -1,0 +1,253 @@
+#include "nvet/config/config_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace nvet {
+namespace {
+
+// The '?' and '*' rules of VALID entry `v`, each adding the entry once when
+// it matches.
+void AddPatternMatches(std::string_view entry, std::string_view flag, std::size_t v,
+                       std::vector<std::uint32_t>& out) {
+  const std::size_t q = entry.find('?');
+  if (q != std::string_view::npos && entry.size() == flag.size() && flag.substr(0, q) == entry.substr(0, q)) {
+    out.push_back(static_cast<std::uint32_t>(v));
+  }
+  const std::size_t s = entry.find('*');
+  if (s != std::string_view::npos && flag.substr(0, s) == entry.substr(0, s)) {
+    out.push_back(static_cast<std::uint32_t>(v));
+  }
+}
+
+// Groups (key, index) rows by key: the indices of each key, in the order of
+// the rows, are appended to `list`; answers one span of `list` per key.
+template <class Span>
+std::vector<std::pair<std::string, Span>> Spans(std::vector<std::pair<std::string, std::uint32_t>>& rows,
+                                                std::vector<std::uint32_t>& list) {
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<std::string, Span>> spans;
+  for (std::size_t k = 0; k < rows.size();) {
+    std::size_t end = k + 1;
+    while (end < rows.size() && rows[end].first == rows[k].first) ++end;
+    spans.emplace_back(rows[k].first,
+                       Span{static_cast<std::uint32_t>(list.size()), static_cast<std::uint32_t>(end - k)});
+    for (std::size_t m = k; m < end; ++m) list.push_back(rows[m].second);
+    k = end;
+  }
+  return spans;
+}
+
+bool SameFlag(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && pcstring::SameBytes(a.data(), b.data(), a.size());
+}
+
+}  // namespace
+
+ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& key)
+    : t_(t),
+      plain_(mode == TableMode::kPlainScan),
+      key_(key),
+      valid_first_(key),
+      star_rules_(key),
+      query_rules_(key),
+      valid_upper_(key),
+      suggest_first_(key),
+      excl_by_first_(key),
+      speed_first_(key) {
+  if (plain_) return;
+  for (std::size_t i = 0; i < t.VALID.size(); ++i) {
+    const std::string& v = t.VALID[i];
+    std::size_t& first = valid_first_.FindOrInsert(v);
+    if (first == 0) first = i + 1;
+    if (v.find_first_of("?*") != std::string::npos) valid_patterns_.push_back(i);
+  }
+  // The pattern rules, by the text in front of their first '*' or '?'.
+  std::vector<std::pair<std::string, std::uint32_t>> star, query;
+  for (const std::size_t v : valid_patterns_) {
+    const std::string& entry = t.VALID[v];
+    if (const std::size_t s = entry.find('*'); s != std::string::npos) {
+      star.emplace_back(entry.substr(0, s), static_cast<std::uint32_t>(v));
+      if (s < 256) star_lengths_[s / 64] |= std::uint64_t{1} << (s % 64);
+    }
+    if (const std::size_t q = entry.find('?'); q != std::string::npos) {
+      query.emplace_back(entry.substr(0, q) + static_cast<char>(entry.size()), static_cast<std::uint32_t>(v));
+      if (q < 256) query_lengths_[q / 64] |= std::uint64_t{1} << (q % 64);
+    }
+  }
+  for (const auto& [k, span] : Spans<Span>(star, rule_list_)) star_rules_.FindOrInsert(k) = span;
+  for (const auto& [k, span] : Spans<Span>(query, rule_list_)) query_rules_.FindOrInsert(k) = span;
+  // Grouped by upper-cased text, each group in table order: the groups are
+  // chained through `next` (index + 1) from their first entry.
+  struct Group {
+    std::uint32_t first = 0, last = 0, count = 0;  // index + 1
+  };
+  FlatTable<Group> groups(key);
+  std::vector<std::uint32_t> next(t.VALID.size(), 0);
+  std::vector<std::uint32_t> order;
+  for (std::size_t i = 0; i < t.VALID.size(); ++i) {
+    const auto v = static_cast<std::uint32_t>(i);
+    Group& g = groups.FindOrInsert(pcstring::UPSTR(t.VALID[i]));
+    if (g.count == 0) {
+      g.first = v + 1;
+      order.push_back(v);
+    } else {
+      next[g.last - 1] = v + 1;
+    }
+    g.last = v + 1;
+    ++g.count;
+  }
+  for (const std::uint32_t head : order) {
+    const std::string upper = pcstring::UPSTR(t.VALID[head]);
+    const Group& g = *groups.Find(upper);
+    valid_upper_.FindOrInsert(upper) = Span{static_cast<std::uint32_t>(valid_upper_list_.size()), g.count};
+    for (std::uint32_t v = g.first; v != 0; v = next[v - 1]) valid_upper_list_.push_back(v - 1);
+  }
+  for (std::size_t i = 0; i < t.SUGGEST.size(); ++i) {
+    std::size_t& first = suggest_first_.FindOrInsert(t.SUGGEST[i].first);
+    if (first == 0) first = i + 1;
+  }
+  // Every index of each pair of values, in table order: the indices sorted
+  // by the pair's key (stable), one span per run of equal keys; the same by
+  // the first value alone.
+  std::vector<std::pair<std::string, std::uint32_t>> pairs, firsts;
+  for (std::size_t i = 0; i < t.EXCL.size(); ++i) {
+    const Pair& p = t.EXCL[i];
+    firsts.emplace_back(p.first, static_cast<std::uint32_t>(i));
+    pairs.emplace_back(p.first + p.second + static_cast<char>(p.first.size()), static_cast<std::uint32_t>(i));
+  }
+  for (const auto& [k, span] : Spans<Span>(firsts, excl_by_first_list_)) excl_by_first_.FindOrInsert(k) = span;
+  for (const auto& [k, span] : Spans<Span>(pairs, excl_list_)) excl_pairs_.Insert(k, key.Text(k), span);
+  for (std::size_t i = 0; i < t.SPEEDS.size(); ++i) {
+    std::size_t& first = speed_first_.FindOrInsert(t.SPEEDS[i]);
+    if (first == 0) first = i + 1;
+  }
+}
+
+std::size_t ConfigIndex::FirstSpeed(std::string_view speed) const {
+  if (plain_) {
+    for (std::size_t i = 0; i < t_.SPEEDS.size(); ++i) {
+      if (t_.SPEEDS[i] == speed) return i + 1;
+    }
+    return 0;
+  }
+  const std::size_t* first = speed_first_.Find(speed);
+  return first == nullptr ? 0 : *first;
+}
+
+const Pair* ConfigIndex::Suggestion(std::string_view flag) const {
+  if (plain_) {
+    for (const Pair& p : t_.SUGGEST) {
+      if (p.first == flag) return &p;
+    }
+    return nullptr;
+  }
+  const std::size_t* first = suggest_first_.Find(flag);
+  return first == nullptr ? nullptr : &t_.SUGGEST[*first - 1];
+}
+
+void ConfigIndex::AppendMatches(std::string_view flag, bool first_only, std::vector<std::uint32_t>& out,
+                                std::vector<std::uint64_t>& rows) const {
+  if (plain_) {
+    for (std::size_t v = 0; v < t_.VALID.size(); ++v) {
+      const std::string_view entry = t_.VALID[v];
+      if (flag == entry) {
+        out.push_back(static_cast<std::uint32_t>(v));
+        return;
+      }
+      AddPatternMatches(entry, flag, v, out);
+    }
+    return;
+  }
+  // Only the rules in front of the first exact entry can add to the list.
+  // The rules that match are found through their index, at each length of
+  // the text in front of the '?' or '*' that some rule has.
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  const std::size_t* exact = valid_first_.Find(flag);
+  const std::size_t stop = exact == nullptr ? kNone : *exact - 1;
+  // Rows of (entry << 1 | rule), the '?' rule 0 and the '*' rule 1: sorted,
+  // they stand in the order of the scan.
+  rows.clear();
+  std::uint64_t first = kNone;
+  const auto take = [&](const Span* span, std::uint64_t rule) {
+    if (span == nullptr) return;
+    for (std::uint32_t k = 0; k < span->count; ++k) {
+      const std::uint32_t v = rule_list_[span->at + k];
+      if (v >= stop) break;
+      first = std::min<std::uint64_t>(first, v);
+      if (first_only) break;
+      rows.push_back(std::uint64_t{v} << 1 | rule);
+    }
+  };
+  char key[256 + 1];
+  for (std::size_t w = 0; w < query_lengths_.size() && 64 * w < flag.size(); ++w) {
+    for (std::uint64_t lengths = query_lengths_[w]; lengths != 0; lengths &= lengths - 1) {
+      const std::size_t q = 64 * w + static_cast<std::size_t>(__builtin_ctzll(lengths));
+      if (q >= flag.size() || q >= 256) break;
+      std::memcpy(key, flag.data(), q);
+      key[q] = static_cast<char>(flag.size());
+      take(query_rules_.Find(std::string_view(key, q + 1)), 0);
+    }
+  }
+  for (std::size_t w = 0; w < star_lengths_.size() && 64 * w <= flag.size(); ++w) {
+    for (std::uint64_t lengths = star_lengths_[w]; lengths != 0; lengths &= lengths - 1) {
+      const std::size_t s = 64 * w + static_cast<std::size_t>(__builtin_ctzll(lengths));
+      if (s > flag.size()) break;
+      take(star_rules_.Find(flag.substr(0, s)), 1);
+    }
+  }
+  if (first_only) {
+    if (first == kNone) first = stop;
+    if (first != kNone) out.push_back(static_cast<std::uint32_t>(first));
+    return;
+  }
+  std::sort(rows.begin(), rows.end());
+  for (const std::uint64_t row : rows) out.push_back(static_cast<std::uint32_t>(row >> 1));
+  if (stop != kNone) out.push_back(static_cast<std::uint32_t>(stop));
+}
+
+std::uint32_t ConfigIndex::CountExclusive(std::string_view flag) const {
+  if (plain_) {
+    std::uint32_t n = 0;
+    for (const Pair& p : t_.EXCL) n += p.first == flag ? 1 : 0;
+    return n;
+  }
+  const Span* span = excl_by_first_.Find(flag);
+  return span == nullptr ? 0 : span->count;
+}
+
+void ConfigIndex::AppendExclusivePairs(std::string_view first, std::vector<std::uint32_t>& out) const {
+  if (plain_) {
+    for (std::size_t j = 0; j < t_.EXCL.size(); ++j) {
+      if (t_.EXCL[j].first == first) out.push_back(static_cast<std::uint32_t>(j));
+    }
+    return;
+  }
+  const Span* span = excl_by_first_.Find(first);
+  if (span == nullptr) return;
+  out.insert(out.end(), excl_by_first_list_.begin() + span->at, excl_by_first_list_.begin() + span->at + span->count);
+}
+
+void ConfigIndex::AppendExclusivePairs(std::string_view first, std::string_view second,
+                                       std::vector<std::uint32_t>& out) const {
+  if (plain_) {
+    for (std::size_t j = 0; j < t_.EXCL.size(); ++j) {
+      if (t_.EXCL[j].first == first && SameFlag(second, t_.EXCL[j].second)) out.push_back(static_cast<std::uint32_t>(j));
+    }
+    return;
+  }
+  // Two flags of a line: at most 255 bytes each (not cut to 32 with --fts).
+  if (first.size() > kMaxString || second.size() > kMaxString) return;
+  char key[2 * kMaxString + 1];
+  std::memcpy(key, first.data(), first.size());
+  std::memcpy(key + first.size(), second.data(), second.size());
+  key[first.size() + second.size()] = static_cast<char>(first.size());
+  const std::string_view pair_key(key, first.size() + second.size() + 1);
+  const Span* span = excl_pairs_.Find(pair_key, key_.Text(pair_key));
+  if (span == nullptr) return;
+  out.insert(out.end(), excl_list_.begin() + span->at, excl_list_.begin() + span->at + span->count);
+}
+
+}  // namespace nvet

@@ -1,0 +1,60 @@
+// The text report: its header, the Flag Report and the closing reports.
+//
+// The Flag Report's listing lines:
+//   columns  1-18  the address, right-aligned
+//           19-34  the 'bad' column, right-aligned
+//           35-50  the 'suggest' column, right-aligned
+//           51     a blank
+//           52-    the sysop
+// A wider value pushes the rest of its line to the right; nothing is cut.
+// With line numbers every listing line begins with the nodelist line number
+// right-aligned in 7 and a blank, and the column-title line with 8 blanks.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "nvet/core/finding.h"
+#include "nvet/core/totals.h"
+#include "nvet/io/channels.h"
+
+namespace nvet {
+
+// How a finding's sysop is printed: as read from the nodelist, or with its
+// underscores shown as blanks.
+enum class SysopForm { kAsRead, kSpaced };
+SysopForm SysopFormOf(Kind kind);
+
+class TextReport : public FindingSink {
+ public:
+  TextReport(TextOut& out, bool line_numbers) : out_(out), line_numbers_(line_numbers) {}
+
+  // The run's header: version, date and time, nodelist and configuration.
+  void Begin(const RunHeader& header) override;
+  // One line of the settings block under the header.
+  void Setting(std::string_view label, bool on);
+  void EntryFindings(std::span<const Finding> findings) override;
+  void FileFindings(std::span<const Finding> findings) override;
+  // The length report, the non-dupe host report, the count reports (-k) and
+  // the error report.
+  void End(const Summary& summary) override;
+  void Elapsed(std::string_view text) override;
+
+  // One listing line of the Flag Report (its header first when it is still
+  // missing).
+  void Listing(const Finding& f);
+
+ private:
+  void WriteFlagReportHeader();
+  void Line(const Finding& f, std::string_view bad, std::string_view suggest);
+  void Literal(const Finding& f, std::string_view literal);
+
+  TextOut& out_;
+  const bool line_numbers_;
+  bool fts_ = false;  // --fts, taken from the header
+  bool header_written_ = false;
+  std::string shown_;  // scratch for a listed text
+};
+
+}  // namespace nvet
