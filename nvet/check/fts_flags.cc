@@ -4,12 +4,12 @@
 
 #include "nvet/check/fts_address.h"
 #include "pcstring/pcstring.h"
+#include "pcstring/words.h"
 
 namespace nvet::fts {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 4;  // the longest name of the tables (V32B, INO4)
-constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
 std::size_t SlotOf(std::uint64_t key, std::size_t slots) {
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56) & (slots - 1);
@@ -20,7 +20,10 @@ std::size_t SlotOf(std::uint64_t key, std::size_t slots) {
 std::uint64_t Key(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameLength) return 0;
   std::uint64_t k = name.size();
-  for (const char c : name) k = k << 8 | static_cast<unsigned char>(pcstring::UpcaseByte(c));
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    k = k << 8 | (b ^ (static_cast<unsigned>(b - 'a') < 26u ? 0x20u : 0u));  // upper-cased
+  }
   return k;
 }
 
@@ -145,10 +148,8 @@ FlagCheck::FlagCheck() {
   nc_ = Register(kNetCoordinatorFlag);
   for (const int c : coordinator_) coordinator_names_ |= std::uint64_t{1} << c;
   coordinator_names_ |= std::uint64_t{1} << nc_;
-  first_of_name_.assign(names_.size(), kNone);
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i].category != Category::kOther) internet_names_ |= std::uint64_t{1} << i;
-  }
+  first_written_.assign(names_.size(), std::string_view());
+  first_at_.assign(names_.size(), 0);
 }
 
 bool FlagCheck::HasCoordinatorFlag(std::size_t i) const {
@@ -241,24 +242,41 @@ void FlagCheck::CheckTime(const Flag& f, FtsList& out) {
 }
 
 void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
-  for (std::uint64_t m = present_; m != 0; m &= m - 1) first_of_name_[static_cast<std::size_t>(__builtin_ctzll(m))] = kNone;
   present_ = 0;
+  order_.clear();
   flags_.clear();
   time_flags_.clear();
   bare_protocols_.clear();
 
   // The flags as written; the user flags from the first flag beginning with
-  // 'U' on (§6.1): a 'U' by itself, or glued to the first user flag. Only
-  // the flags of a table or of the time flags' shape are kept for the checks
-  // below; a byte loop, as flags are short.
+  // 'U' on (§6.1): a 'U' by itself, or glued to the first user flag. Of the
+  // flags of the tables the first of each name is noted; the Internet flags
+  // and the flags of the time flags' shape are kept for the checks below.
   bool user = false;
+  std::uint32_t position = 0;
   const char* p = field.data();
   const char* const e = p + field.size();
-  for (;;) {
+  for (;; ++position) {
+    // The flag's end and its first colon, eight bytes at a time.
     const char* q = p;
     const char* colon = nullptr;
-    for (; q != e && *q != ','; ++q) {
-      if (*q == ':' && colon == nullptr) colon = q;
+    for (;;) {
+      if (e - q < 8) {
+        for (; q != e && *q != ','; ++q) {
+          if (*q == ':' && colon == nullptr) colon = q;
+        }
+        break;
+      }
+      const std::uint64_t w = pcstring::LoadWord(q);
+      const std::uint64_t commas = pcstring::BytesEqual(w, ',');
+      std::uint64_t colons = pcstring::BytesEqual(w, ':');
+      if (commas != 0) colons &= (commas & (0 - commas)) - 1;  // those in front of the comma
+      if (colon == nullptr && colons != 0) colon = q + pcstring::FirstMarked(colons);
+      if (commas != 0) {
+        q += pcstring::FirstMarked(commas);
+        break;
+      }
+      q += 8;
     }
     const std::string_view written(p, static_cast<std::size_t>(q - p));
     if (!written.empty()) {
@@ -278,7 +296,17 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
         const std::size_t name_end = colon == nullptr ? text.size() : static_cast<std::size_t>(colon - text.data());
         const int id = NameOf(text.substr(0, name_end));
         const bool time_shape = text[0] == '#' || text[0] == '!' || (text.size() == 3 && text[0] == 'T');
-        if (id >= 0 || time_shape) {
+        if (id >= 0) {
+          const auto i = static_cast<std::size_t>(id);
+          const std::uint64_t bit = std::uint64_t{1} << i;
+          if ((present_ & bit) == 0) {
+            present_ |= bit;
+            first_written_[i] = written;
+            first_at_[i] = position;
+            order_.push_back(static_cast<std::uint8_t>(i));
+          }
+        }
+        if (time_shape || (id >= 0 && names_[static_cast<std::size_t>(id)].category != Category::kOther)) {
           Flag& f = flags_.emplace_back();
           f.written = written;
           f.text = text;
@@ -288,11 +316,6 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
           }
           f.user = user;
           f.name = id;
-          if (id >= 0) {
-            const auto i = static_cast<std::size_t>(id);
-            present_ |= std::uint64_t{1} << i;
-            if (first_of_name_[i] == kNone) first_of_name_[i] = static_cast<std::uint32_t>(flags_.size() - 1);
-          }
         }
       }
     }
@@ -302,9 +325,8 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
 
   // Per flag: the Internet flags' arguments and the time flags.
   bool address_found = false;
-  const bool internet = (present_ & internet_names_) != 0;
   for (const Flag& f : flags_) {
-    if (internet && f.name >= 0) {
+    if (f.name >= 0) {
       const bool gives = CheckInternet(f, out);
       address_found = address_found || gives;
       if (!gives && names_[static_cast<std::size_t>(f.name)].category == Category::kProtocol) {
@@ -323,32 +345,31 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
 
   if (cm_ >= 0 && (present_ >> cm_ & 1) != 0) {
     for (const std::size_t i : time_flags_) {
-      Pair(out.Add(Kind::kCmTime), flags_[first_of_name_[static_cast<std::size_t>(cm_)]].written, flags_[i].written);
+      Pair(out.Add(Kind::kCmTime), first_written_[static_cast<std::size_t>(cm_)], flags_[i].written);
     }
   }
 
-  // Each implied flag once, with the first flag of the entry that implies it.
-  for (std::uint32_t i = 0; i < flags_.size(); ++i) {
-    const Flag& f = flags_[i];
-    if (f.name < 0) continue;
-    const auto id = static_cast<std::size_t>(f.name);
+  // Each implied flag once (in field order), with the first flag of the
+  // entry that implies it.
+  for (const std::uint8_t id : order_) {
     const std::uint64_t by = present_ & names_[id].implied_by;
-    if (by == 0 || first_of_name_[id] != i) continue;
-    std::uint32_t first = kNone;
-    for (std::uint64_t m = by; m != 0; m &= m - 1) {
-      first = std::min(first, first_of_name_[static_cast<std::size_t>(__builtin_ctzll(m))]);
+    if (by == 0) continue;
+    std::size_t first = __builtin_ctzll(by);
+    for (std::uint64_t m = by & (by - 1); m != 0; m &= m - 1) {
+      const auto g = static_cast<std::size_t>(__builtin_ctzll(m));
+      if (first_at_[g] < first_at_[first]) first = g;
     }
     std::string& d = out.Add(Kind::kImpliedFlag);
-    d.assign(f.written);
+    d.assign(first_written_[id]);
     d.append(" by ");
-    d.append(flags_[first].written);
+    d.append(first_written_[first]);
   }
 
   if ((present_ & incompatible_names_) != 0) {
     for (const auto& [a, b] : incompatible_) {
       if ((present_ >> a & 1) == 0 || (present_ >> b & 1) == 0) continue;
-      Pair(out.Add(Kind::kIncompatible), flags_[first_of_name_[static_cast<std::size_t>(a)]].written,
-           flags_[first_of_name_[static_cast<std::size_t>(b)]].written);
+      Pair(out.Add(Kind::kIncompatible), first_written_[static_cast<std::size_t>(a)],
+           first_written_[static_cast<std::size_t>(b)]);
     }
   }
 }

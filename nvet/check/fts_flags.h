@@ -67,14 +67,17 @@ class FlagCheck {
   std::pair<std::uint64_t, int> slots_[kSlots] = {};
   std::vector<std::pair<int, int>> incompatible_;  // name pairs, in table order
   std::uint64_t incompatible_names_ = 0;           // every name of those pairs
-  std::uint64_t internet_names_ = 0;               // the names of the Internet flags
   std::uint64_t coordinator_names_ = 0;            // the coordinator flags and NC
   int cm_ = -1, nc_ = -1;
   int coordinator_[std::size(kCoordinatorFlags)] = {};
 
   // Per entry, reused.
-  std::vector<Flag> flags_;
-  std::vector<std::uint32_t> first_of_name_;  // the index in flags_ of each name's first flag
+  std::vector<Flag> flags_;  // the Internet flags and the flags of the time flags' shape
+  // Per name present (see present_): its first flag as written and where it
+  // stands in the field; and the names in the order of their first flags.
+  std::vector<std::string_view> first_written_;
+  std::vector<std::uint32_t> first_at_;
+  std::vector<std::uint8_t> order_;
   std::vector<std::size_t> time_flags_;      // indices in flags_
   std::vector<std::size_t> bare_protocols_;  // protocol flags without an address
   std::uint64_t present_ = 0;                // one bit per name
