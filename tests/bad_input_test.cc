@@ -192,9 +192,12 @@ TEST(BadNodelistTest, LargeNetsHubsAndFlagLists) {
   std::string many = ",1,S,T,O,1-2-3,9600";
   while (many.size() + 2 <= 255) many += ",A";
   r = ExpectCompleteRun(many + "\r\n" + many + ",A\r\n", {"-k"});
-  // 118 flags on each line: the cut at 255 leaves the second line the same.
-  EXPECT_NE(r.report.find("     236 - A\r\n"), std::string::npos);
-  EXPECT_NE(r.report.find("     13806 Duplicate\r\n"), std::string::npos);
+  // 118 flags on each line (the cut at 255 leaves the second line the
+  // same): of each only the first 33 are looked at.
+  EXPECT_NE(r.report.find("                /1  too many flags             118 O\r\n"), std::string::npos);
+  EXPECT_NE(r.report.find("      66 - A\r\n"), std::string::npos);
+  EXPECT_NE(r.report.find("      1056 Duplicate\r\n"), std::string::npos);
+  EXPECT_NE(r.report.find("         2 Too Many Flags\r\n"), std::string::npos);
 }
 
 TEST(BadConfigTest, MissingDirectoryRandomAndHuge) {

@@ -184,6 +184,27 @@ TEST(HostileInputTest, AFlagMatchingVeryManyPatterns) {
   EXPECT_NE(r.report.find("Congratulations!  No flag errors found!"), std::string::npos);
 }
 
+// A line of 118 'X' flags listed every pair of them, and an exclusive pair
+// of X with itself every copy with every copy: a few MB of such lines made
+// a report of many GB. Only the first 33 flags of an entry are looked at.
+TEST(HostileInputTest, ReportOfManyFlagsStaysSmall) {
+  std::string xs = ",1,S,T,O,1-2-3,9600";
+  while (xs.size() + 2 <= 255) xs += ",X";
+  TempDir dir;
+  const std::string ndl = dir.Write("nodelist", xs + "\r\n");
+  const std::string cfg = "-c" + dir.Write("nvet.cfg", Crlf({"VALID X", "EXCLUSIVE X X", "SPEED 9600"}));
+  for (const char* sw : {"-k", "-s"}) {
+    const RunResult r = RunInProcess({sw, cfg, ndl});
+    const std::string flags = FlagReportOf(r.report);
+    const auto lines = std::count(flags.begin(), flags.end(), '\n');
+    // Header lines, then 528 duplicates, 528 multiple 'X', 33 * 33 pairs.
+    EXPECT_EQ(lines, 4 + 1 + 528 + 528 + 1089) << sw;
+    EXPECT_NE(flags.find("'bad'         suggest     sysop\r\n\r\n                /1  too many flags             118 O\r\n"),
+              std::string::npos)
+        << sw;
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define NVET_UNDER_ASAN 1
 #elif defined(__has_feature)

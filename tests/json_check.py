@@ -26,6 +26,7 @@ SHOWN = {
     "exclusive": "excl. ", "dupe-zone": "       dupe zone",
     "dupe-region": "     dupe region", "dupe-host": "       dupe host",
     "dupe-hub": "        dupe hub", "dupe-node": "       dupe node",
+    "too-many-flags": "  too many flags",
 }
 TEXTS = {
     "embedded-space": ["flag"], "duplicate-flag": ["flag"], "multiple-x": ["pair"],
@@ -33,7 +34,7 @@ TEXTS = {
     "exclusive": ["pair"], "out-of-range": ["char"], "phone-error": ["phone"],
     "bad-speed": ["speed"], "node-zero": ["number"], "dupe-zone": ["number"],
     "dupe-region": ["number"], "dupe-host": ["number"], "dupe-hub": ["number"],
-    "dupe-node": ["number"], "non-dupe-host": ["phone"],
+    "dupe-node": ["number"], "too-many-flags": ["number"], "non-dupe-host": ["phone"],
 }
 HEAD = ["kind", "level", "line", "address", "sysop"]
 

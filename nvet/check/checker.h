@@ -2,8 +2,8 @@
 // the findings of each.
 #pragma once
 
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "nvet/check/check.h"
 #include "nvet/io/scan.h"

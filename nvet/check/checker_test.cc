@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,54 @@ TEST(CheckerTest, LinesToFindings) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> indexed = Check(kConfig, c.lines, c.sw, TableMode::kIndexed);
     EXPECT_EQ(indexed, c.want);
+    EXPECT_EQ(Check(kConfig, c.lines, c.sw, TableMode::kPlainScan), indexed);
+  }
+}
+
+// Repeats `flag` `n` times, comma-separated.
+std::string Flags(const std::string& flag, int n) {
+  std::string s = flag;
+  for (int i = 1; i < n; ++i) s += "," + flag;
+  return s;
+}
+
+// More than 33 elements in the flag field (user flags and empty ones
+// counted, a final comma's empty one not): the entry's first line names how
+// many, and only the first 33 are looked at.
+TEST(CheckerTest, TooManyFlags) {
+  const std::string node = ",1,Sys,Town,Ann_Bo,1-2-3,9600,";
+  // 33 distinct known flags (V?Z matches V0Z ... V9Z, VAZ ... VWZ).
+  const std::string middles = "0123456789ABCDEFGHIJKLMNOPQRSTUVW";
+  std::string known;
+  for (const char m : middles) known += std::string(known.empty() ? "" : ",") + "V" + m + "Z";
+  const std::string node2 = ",2,Sys,Town,Ann_Bo,1-2-3,9600,";
+  const Case cases[] = {
+      {"33 elements are as many as fit", {node + known}, {}},
+      {"a 34th element is left out, a final comma does not count",
+       {node + known + ",Foo", node2 + known + ","},
+       {"too-many-flags@1 /1 sysop=Ann_Bo number=34", "trailing-comma@2 /2 sysop=Ann_Bo"}},
+      {"empty and user flags count; the trailing comma line stays",
+       {node + Flags("CM", 30) + ",,U,ZEC,Foo,"},
+       {"too-many-flags@1 /1 sysop=Ann_Bo number=34", "duplicate-flag@1 /1 sysop=Ann_Bo flag=CM checked=CM",
+        "empty-flag@1 /1 sysop=Ann_Bo", "trailing-comma@1 /1 sysop=Ann_Bo", "false-u@1 /1 sysop=Ann_Bo flag=ZEC checked=ZEC valid=ZEC"}},
+      {"it comes first, before an embedded space",
+       {node + "C M," + Flags("XA", 40)},
+       {"too-many-flags@1 /1 sysop=Ann_Bo number=41", "embedded-space@1 /1 sysop=Ann_Bo flag=C M checked=C M",
+        "duplicate-flag@1 /1 sysop=Ann_Bo flag=XA checked=XA"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> indexed = Check(kConfig, c.lines, c.sw, TableMode::kIndexed);
+    // The many copies of one flag give many duplicate and multiple 'X'
+    // lines; only their kinds matter here, once each.
+    std::vector<std::string> once;
+    for (const std::string& f : indexed) {
+      if (std::find(once.begin(), once.end(), f) == once.end()) once.push_back(f);
+    }
+    std::erase_if(once, [](const std::string& f) {
+      return f.starts_with("multiple-x") || f.starts_with("exclusive");
+    });
+    EXPECT_EQ(once, c.want);
     EXPECT_EQ(Check(kConfig, c.lines, c.sw, TableMode::kPlainScan), indexed);
   }
 }

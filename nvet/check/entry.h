@@ -43,6 +43,9 @@ struct Entry {
   bool ISU = false, ISMULTU = false, NAKEDU = false, LONGU = false, ISFALSEU = false;
   bool ISEXCL = false, BADSPEED = true, ISBAD = false;
   bool NEEDDUPE = false;
+  // The flag field held more than MAXFLAGS elements: how many, as text.
+  bool TOOMANY = false;
+  std::string ELEMENTS;
 
   // The flag lists of the entry, each flag cut to 32 bytes.
   std::vector<std::string_view> FLAGS, UFLAGS, BADFLAGS;

@@ -269,6 +269,14 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   e.FLAGSTR.assign(e.FLAGFIELD);
   const bool blank = SplitFlagField(e, c.options.CASESENSITIVE, c.options.FTS);
   if (e.ISTRAIL) e.FLAGS.pop_back();  // the empty one behind the final comma
+  if (e.FLAGS.size() > MAXFLAGS) {
+    // The entry's first line says so; the field is taken as if it ended
+    // behind its first MAXFLAGS elements.
+    e.TOOMANY = true;
+    e.ELEMENTS = std::to_string(e.FLAGS.size());
+    AddFinding(e, h, Kind::kTooManyFlags).number = e.ELEMENTS;
+    e.FLAGS.resize(MAXFLAGS);
+  }
 
   const std::size_t before = e.FLAGS.size();
   std::erase_if(e.FLAGS, [](std::string_view f) { return f.empty(); });
@@ -284,7 +292,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   }
   if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h, c.options.FTS);
   if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, t);
-  const bool plain = e.ISFLAG && !e.ISTRAIL && !e.ISEMPTY && !e.ISEMBEDDED && !e.ISU && !e.NAKEDU &&
+  const bool plain = e.ISFLAG && !e.TOOMANY && !e.ISTRAIL && !e.ISEMPTY && !e.ISEMBEDDED && !e.ISU && !e.NAKEDU &&
                      !e.ISDUPE && !e.DOUBLEX && !e.ISEXCL && time_flags == 0;
   if (plain) m.KeepPlainField(e.FLAGFIELD, e.FLAGSTR, e.FLAGS, e.FLAGINFO);
 }

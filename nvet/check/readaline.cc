@@ -127,6 +127,7 @@ void Entry::Reset() {
   ISEXCL = ISBAD = false;
   BADSPEED = true;
   NEEDDUPE = false;
+  TOOMANY = false;
   ADRSET = false;
   LEAD = NAME = LOC = PHONE = SPEED = FLAGFIELD = NUMBER = OORCHAR = std::string_view();
   FLAGS.clear();

@@ -45,6 +45,7 @@ enum class Kind : std::uint8_t {
   kDupeHost,
   kDupeHub,
   kDupeNode,
+  kTooManyFlags,
   kNonDupeHost,
   // What the nodelist standards FTS-5000 and FTS-5001 make rules of; only
   // with --fts. The file as a whole:
@@ -104,6 +105,7 @@ inline constexpr KindInfo kKinds[] = {
     {Kind::kDupeHost, "dupe-host", Level::kError},
     {Kind::kDupeHub, "dupe-hub", Level::kError},
     {Kind::kDupeNode, "dupe-node", Level::kError},
+    {Kind::kTooManyFlags, "too-many-flags", Level::kError},
     {Kind::kNonDupeHost, "non-dupe-host", Level::kError},
     {Kind::kCrcMismatch, "crc-mismatch", Level::kError},
     {Kind::kNoCrc, "no-crc", Level::kWarning},
@@ -168,7 +170,7 @@ struct Finding {
   std::string_view character;  // the out-of-range byte
   std::string_view speed;
   std::string_view phone;
-  std::string_view number;  // the number field as written
+  std::string_view number;  // the number field as written; for too many flags the elements
   std::string_view detail;  // a free text for kinds that need one
 };
 

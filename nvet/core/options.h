@@ -27,6 +27,8 @@ struct Options {
   bool json = false;
   std::string json_file;
   bool line_numbers = false;  // --line-numbers
+  // --html=FILE: the run as an HTML page in html_file; empty without it.
+  std::string html_file;
   bool strict = false;        // --strict
   // --fts: the rules of the nodelist standards FTS-5000 and FTS-5001 too,
   // and the classic rules they changed in their changed form.

@@ -87,6 +87,9 @@ struct Summary {
   // Every configuration row with its count, in configuration order (filled
   // with -k only).
   std::span<const CountRow> valid, speeds, exclusive;
+  // The nodelist's first line as read (its date and day number), empty when
+  // the file had no line.
+  std::string_view first_line;
 };
 
 }  // namespace nvet

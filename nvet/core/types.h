@@ -17,6 +17,9 @@ inline constexpr std::string_view VERSION = "2.7";
 inline constexpr std::string_view CREDIT = " - FidoNet nodelist checker";
 inline constexpr std::size_t kMaxString = 255;  // a general string
 inline constexpr std::size_t MAXULENGTH = 32;
+// The elements a flag field may hold (the format's capacity); of a longer
+// field only the first MAXFLAGS are looked at.
+inline constexpr std::size_t MAXFLAGS = 33;
 inline constexpr std::size_t FWID = 32;
 inline constexpr std::size_t ADRWID = 18;
 inline constexpr std::size_t ERRWID = 16;

@@ -15,6 +15,7 @@ enum class Takes {
   kNothing,        // --name
   kValue,          // --name=value or --name value
   kOptionalValue,  // --name or --name=value
+  kFileName,       // --name=FILE or --name FILE; without a name a failure stop
 };
 
 // One long option: its name without "--", what it takes and what it does.
@@ -29,6 +30,7 @@ struct LongOption {
 // of the run, its member in Options).
 const LongOption kLongOptions[] = {
     {"help", Takes::kNothing, [](CommandLine& c, const std::string&) { c.usage = true; }},
+    {"html", Takes::kFileName, [](CommandLine& c, const std::string& file) { c.options.html_file = file; }},
     {"version", Takes::kNothing, [](CommandLine& c, const std::string&) { c.version = true; }},
     {"json", Takes::kOptionalValue,
      [](CommandLine& c, const std::string& value) {
@@ -119,10 +121,14 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
           warnings.emplace_back(i, " warning - switch '" + shown + "' takes no value, '" + p + "' ignored");
           continue;
         }
-      } else if (opt->takes == Takes::kValue) {
+      } else if (opt->takes == Takes::kValue || opt->takes == Takes::kFileName) {
         if (i + 1 < params.size() && CanBeValue(params[i + 1])) {
           value = params[++i];
         }
+      }
+      if (opt->takes == Takes::kFileName && value.empty()) {
+        c.error = " error - switch '" + shown + (eq != std::string::npos ? "=" : "") + "' names no file";
+        continue;
       }
       if (opt->takes == Takes::kValue && value.empty()) {
         warnings.emplace_back(i, " warning - switch '" + shown + "' without a value ignored");

@@ -113,5 +113,34 @@ TEST(ReadCommandLineTest, UsageComesFirstThenVersion) {
   }
 }
 
+TEST(ReadCommandLineTest, HtmlTakesAFileName) {
+  const std::string no_name = " error - switch '--html' names no file";
+  const std::string empty_name = " error - switch '--html=' names no file";
+  const struct {
+    std::vector<std::string> args;
+    const char* file;
+    const char* nodelist;
+    std::string failure;
+  } cases[] = {
+      {{"--html=report.html", "n.1"}, "report.html", "n.1", ""},
+      {{"--html", "report.html", "n.1"}, "report.html", "n.1", ""},
+      {{"n.1", "--HTML=dir/r.html"}, "dir/r.html", "n.1", ""},
+      {{"--html=a.html", "--html=b.html", "n.1"}, "b.html", "n.1", ""},
+      {{"--html=", "n.1"}, "", "n.1", empty_name},
+      {{"n.1", "--html"}, "", "n.1", no_name},
+      {{"--html", "-k", "n.1"}, "", "n.1", no_name},
+      {{"--html=", "--html=b.html", "n.1"}, "b.html", "n.1", empty_name},
+      {{"-k", "n.1"}, "", "n.1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine got = ReadCommandLine(c.args);
+    EXPECT_EQ(got.options.html_file, c.file);
+    EXPECT_EQ(got.options.NDLNAME, c.nodelist);
+    EXPECT_EQ(got.error, c.failure);
+    EXPECT_TRUE(got.warnings.empty());
+  }
+}
+
 }  // namespace
 }  // namespace nvet

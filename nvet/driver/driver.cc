@@ -24,6 +24,7 @@
 #include "nvet/io/files.h"
 #include "nvet/io/linereader.h"
 #include "nvet/report/closing.h"
+#include "nvet/report/html_sink.h"
 #include "nvet/report/json_lines.h"
 #include "nvet/report/text_report.h"
 #include "pcstring/pcstring.h"
@@ -59,6 +60,7 @@ void HELP(TextOut& o) {
   o.Line(" Switch '--fts' will also check the rules of the nodelist standards");
   o.Line(indent + "FTS-5000 and FTS-5001. Default is OFF.");
   o.Line(" Switch '--help' (or '?') will show this text.");
+  o.Line(" Switch '--html=FILE' will also write the run as an HTML page to FILE.");
   o.Line(" Switch '--json[=FILE]' will write JSON Lines (one finding a line) to");
   o.Line(indent + "FILE; without FILE (or with '-') on standard");
   o.Line(indent + "output in place of the report.");
@@ -88,6 +90,9 @@ struct Output {
   std::unique_ptr<TextReport> text;  // null when JSON takes its place
   std::unique_ptr<OutputFile> json_file;
   std::unique_ptr<JsonLines> json;
+  // --html: the page's file and its sink.
+  std::unique_ptr<WrittenFile> html_file;
+  std::unique_ptr<HtmlSink> html;
   std::vector<FindingSink*> sinks;
 };
 
@@ -100,6 +105,32 @@ std::unique_ptr<OutputFile> OpenJsonFile(const std::string& name, ConsoleChannel
     CLEANHALT(1);
   }
   return std::make_unique<OutputFile>(fd, "JSON Lines to '" + name + "'");
+}
+
+// Creates the HTML page's file before the nodelist is read, so that a name
+// that cannot be written stops the run at once.
+void OpenHtmlPage(const Options& o, Output& out) {
+  if (o.html_file.empty()) return;
+  out.html_file = std::make_unique<WrittenFile>();
+  out.html = std::make_unique<HtmlSink>(*out.html_file, o.html_file);
+  if (!out.html_file->Create(o.html_file)) {
+    out.html->Failed(out.html_file->reason());
+    out.console.Line(out.html->failure());
+    out.console.Flush();
+    CLEANHALT(1);
+  }
+  out.sinks.push_back(out.html.get());
+}
+
+// The page is written: a write or the closing of its file that failed is a
+// failure stop.
+void CloseHtmlPage(Output& out) {
+  if (!out.html) return;
+  if (out.html->failure().empty() && !out.html_file->Close()) out.html->Failed(out.html_file->reason());
+  if (out.html->failure().empty()) return;
+  out.console.Line(out.html->failure());
+  out.console.Flush();
+  CLEANHALT(1);
 }
 
 void Setting(Output& out, std::string_view label, bool on) {
@@ -244,6 +275,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     out.json = std::make_unique<JsonLines>(*target);
     out.sinks.push_back(out.json.get());
   }
+  OpenHtmlPage(o, out);
 
   const RunHeader header{o, clock.Now()};
   for (FindingSink* s : out.sinks) s->Begin(header);
@@ -263,9 +295,16 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     nodelist->KeepWholeLines();
   }
   LineCounter progress;
+  // The first line (its date and day number) for the HTML page.
+  std::string first_line;
+  bool want_first_line = out.html != nullptr;
   while (!nodelist->AtEnd()) {
     if (fts) fts->BeforeLine(*nodelist, totals.LINECOUNT);
     const std::string_view line = nodelist->ReadLine();
+    if (want_first_line) {
+      first_line = line;
+      want_first_line = false;
+    }
     out.console.Put(progress.Next());
     out.console.FlushPaced();
     const LineMarks& marks = nodelist->Marks();
@@ -297,7 +336,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
       exclusive.push_back(CountRow{tables.EXCL[i].first, tables.EXCL[i].second, totals.EXCLCOUNT[i]});
     }
   }
-  const Summary summary{o, totals, hierarchy.NODUPE, valid, speeds, exclusive};
+  const Summary summary{o, totals, hierarchy.NODUPE, valid, speeds, exclusive, first_line};
   for (FindingSink* s : out.sinks) s->End(summary);
 
   out.console.EndLine();
@@ -312,6 +351,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   out.console.Flush();
   for (FindingSink* s : out.sinks) s->Elapsed(elapsed);
   if (out.json_file) out.json_file->channel.Flush();
+  CloseHtmlPage(out);
   // --strict: a run that reported an error-level finding ends with 2.
   return o.strict && totals.Errors() > 0 ? 2 : 0;
 }
@@ -328,7 +368,7 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
   };
   int status = 0;
   try {
-    Output out{report, console, nullptr, nullptr, nullptr, {}};
+    Output out{report, console, nullptr, nullptr, nullptr, nullptr, nullptr, {}};
     timer::Stopwatch watch;
     watch.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);

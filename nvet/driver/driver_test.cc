@@ -41,6 +41,7 @@ std::vector<std::string> Usage() {
       " Switch '--fts' will also check the rules of the nodelist standards",
       "                              FTS-5000 and FTS-5001. Default is OFF.",
       " Switch '--help' (or '?') will show this text.",
+      " Switch '--html=FILE' will also write the run as an HTML page to FILE.",
     " Switch '--json[=FILE]' will write JSON Lines (one finding a line) to",
     "                              FILE; without FILE (or with '-') on standard",
     "                              output in place of the report.",

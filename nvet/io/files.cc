@@ -43,4 +43,35 @@ OpenedFile OpenForReading(const std::string& name) {
   return f;
 }
 
+WrittenFile::~WrittenFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool WrittenFile::Create(const std::string& name) {
+  fd_ = name.empty() ? -1 : ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) reason_ = std::strerror(name.empty() ? ENOENT : errno);
+  return fd_ >= 0;
+}
+
+bool WrittenFile::Write(const char* data, std::size_t n) {
+  if (fd_ < 0) {
+    errno = EBADF;
+  } else if (FdSink(fd_).Write(data, n)) {
+    return true;
+  }
+  reason_ = std::strerror(errno);
+  return false;
+}
+
+bool WrittenFile::Close() {
+  if (fd_ < 0) return true;
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0 && errno != EINTR) {
+    reason_ = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace nvet

@@ -1,7 +1,10 @@
 // Files named on the command line or in the configuration.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "nvet/io/channels.h"
 
 namespace nvet {
 
@@ -20,5 +23,28 @@ struct OpenedFile {
 // Opens `name` for reading. An empty name and a name that does not exist are
 // kNotFound; a directory is kDirectory (and left closed).
 OpenedFile OpenForReading(const std::string& name);
+
+// A file created, or emptied when it exists, for writing (mode 0666 less the
+// umask); it is closed with the object.
+class WrittenFile : public ByteSink {
+ public:
+  WrittenFile() = default;
+  ~WrittenFile() override;
+  WrittenFile(const WrittenFile&) = delete;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+
+  // False, with the system's reason in reason(), when `name` cannot be
+  // created or emptied.
+  bool Create(const std::string& name);
+  bool Write(const char* data, std::size_t n) override;
+  // Closes the file; false, with the reason, when that fails (a write
+  // the system had deferred can fail only now).
+  bool Close();
+  const std::string& reason() const { return reason_; }
+
+ private:
+  int fd_ = -1;
+  std::string reason_;
+};
 
 }  // namespace nvet

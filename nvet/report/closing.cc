@@ -138,6 +138,7 @@ constexpr SubtotalRow kSubtotals[] = {
     {" Region Dupes", Kind::kDupeRegion},  {" Host Dupes", Kind::kDupeHost},
     {" Hub Dupes", Kind::kDupeHub},        {" Node Dupes", Kind::kDupeNode},
     {" Speed", Kind::kBadSpeed},
+    {" Too Many Flags", Kind::kTooManyFlags},
 };
 
 }  // namespace

@@ -124,6 +124,7 @@ void JsonLines::Record(const Finding& f) {
     case Kind::kDupeHost:
     case Kind::kDupeHub:
     case Kind::kDupeNode:
+    case Kind::kTooManyFlags:  // the number of elements of the flag field
       Text("number", f.number);
       break;
     case Kind::kEmptyFlag:

@@ -28,7 +28,9 @@ void PutSysop(TextOut& o, std::string_view sysop, SysopForm form) {
 }  // namespace
 
 SysopForm SysopFormOf(Kind kind) {
-  return kind == Kind::kEmbeddedSpace || kind == Kind::kDuplicateFlag ? SysopForm::kAsRead : SysopForm::kSpaced;
+  return kind == Kind::kEmbeddedSpace || kind == Kind::kDuplicateFlag || kind == Kind::kTooManyFlags
+             ? SysopForm::kAsRead
+             : SysopForm::kSpaced;
 }
 
 void TextReport::Begin(const RunHeader& header) {
@@ -156,6 +158,8 @@ void TextReport::Listing(const Finding& f) {
       return Literal(f, "        dupe hub                 ");
     case Kind::kDupeNode:
       return Literal(f, "       dupe node                 ");
+    case Kind::kTooManyFlags:
+      return Line(f, "  too many flags", f.number);
     case Kind::kNonDupeHost:
       return;  // in the non-dupe host report
     default:
