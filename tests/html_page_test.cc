@@ -152,6 +152,26 @@ TEST(HtmlPageTest, CombinesWithJsonLines) {
   }
 }
 
+// A nodelist read from standard input: the page names it so and holds what
+// the page of the file holds.
+TEST(HtmlPageTest, StandardInput) {
+  const std::string fixture = SourceDir() + "/tests/html_golden/hostile";
+  TempDir run;
+  LayOut(fixture, run);
+  ASSERT_EQ(RunProgram(FixedClockBinary(), {"-k", "--html=file.html", "nodelist"}, run.path()).status, 0);
+  ASSERT_EQ(RunProgram(FixedClockBinary(), {"-k", "--html=stdin.html", "-"}, run.path(), "", run.path() + "/nodelist")
+                .status,
+            0);
+  const std::string from_file = ReadFile(run.path() + "/file.html");
+  std::string from_stdin = ReadFile(run.path() + "/stdin.html");
+  int names = 0;
+  for (std::size_t at; (at = from_stdin.find("standard input")) != std::string::npos; ++names) {
+    from_stdin.replace(at, 14, "nodelist");
+  }
+  EXPECT_EQ(names, 3);  // title, heading, header table
+  EXPECT_TRUE(from_stdin == from_file);
+}
+
 // The pages of the real nodelists: valid, and under 10 MB (the 1996 list
 // has 33,699 entries and thousands of findings).
 TEST(HtmlPageTest, RealNodelistPagesAreValidAndSmall) {

@@ -37,12 +37,19 @@ bzip2                 cmd bzip2
 xz-utils              cmd xz
 p7zip-full            cmd 7z
 jlha-utils            cmd lha
+zlib1g-dev            file /usr/include/zlib.h
+libbz2-dev            file /usr/include/bzlib.h
+liblzma-dev           file /usr/include/lzma.h
+libzstd-dev           file /usr/include/zstd.h
+liblz4-dev            file /usr/include/lz4.h
+nettle-dev            file /usr/include/nettle/nettle-types.h
 '
 OPTIONAL_TEST='
 valgrind              cmd valgrind    | the valgrind test
 clang,libclang-rt-dev fuzzer          | the clang++ build and the fuzz targets
 chromium              cmd chromium    | the browser test of the HTML report
 lintian               cmd lintian     | the lintian check of the package
+arj                   cmd arj         | the test of a real ARJ file
 '
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -27,6 +27,19 @@ struct Options {
   bool json = false;
   std::string json_file;
   bool line_numbers = false;  // --line-numbers
+  // --apply FILE: the nodediff to apply to the nodelist (last week's list).
+  std::string apply;
+  // --write PATH: where the checked list is copied.
+  std::string write;
+
+  // Known once the nodelist has been opened: the name the run shows for it
+  // ("NODELIST.Z62 (NODELIST.362)", "OLD + DIFF"), and the name of the text
+  // that is checked (an archive member's, the nodediff's for a rebuilt list),
+  // whose 3-digit extension is the day of the list. Empty: NDLNAME.
+  std::string shown_name;
+  std::string checked_name;
+  const std::string& ShownName() const { return shown_name.empty() ? NDLNAME : shown_name; }
+  const std::string& CheckedName() const { return checked_name.empty() ? NDLNAME : checked_name; }
   // --html=FILE: the run as an HTML page in html_file; empty without it.
   std::string html_file;
   bool strict = false;        // --strict

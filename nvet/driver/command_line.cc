@@ -32,6 +32,8 @@ const LongOption kLongOptions[] = {
     {"help", Takes::kNothing, [](CommandLine& c, const std::string&) { c.usage = true; }},
     {"html", Takes::kFileName, [](CommandLine& c, const std::string& file) { c.options.html_file = file; }},
     {"version", Takes::kNothing, [](CommandLine& c, const std::string&) { c.version = true; }},
+    {"apply", Takes::kFileName, [](CommandLine& c, const std::string& v) { c.options.apply = v; }},
+    {"write", Takes::kFileName, [](CommandLine& c, const std::string& v) { c.options.write = v; }},
     {"json", Takes::kOptionalValue,
      [](CommandLine& c, const std::string& value) {
        c.options.json = true;

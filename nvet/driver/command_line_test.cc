@@ -144,3 +144,37 @@ TEST(ReadCommandLineTest, HtmlTakesAFileName) {
 
 }  // namespace
 }  // namespace nvet
+
+namespace nvet {
+namespace {
+
+TEST(ReadCommandLineTest, ApplyAndWriteTakeAFileName) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* nodelist;
+    const char* apply;
+    const char* write;
+    const char* failure;
+  } cases[] = {
+      {"separate values", {"--apply", "d.069", "--write", "n.069", "n.062"}, "n.062", "d.069", "n.069", ""},
+      {"joined values", {"n.062", "--apply=d.069", "--write=out/n.069"}, "n.062", "d.069", "out/n.069", ""},
+      {"'-' is a value", {"--apply", "-", "n.062"}, "n.062", "-", "", ""},
+      {"--write at the end", {"n.062", "--write"}, "n.062", "", "", " error - switch '--write' names no file"},
+      {"--write before a switch", {"--write", "-k", "n.062"}, "n.062", "", "", " error - switch '--write' names no file"},
+      {"--apply= empty", {"--apply=", "n.062"}, "n.062", "", "", " error - switch '--apply=' names no file"},
+      {"both without a name", {"--apply", "--write"}, "", "", "", " error - switch '--write' names no file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLine got = ReadCommandLine(c.args);
+    EXPECT_EQ(got.options.NDLNAME, c.nodelist);
+    EXPECT_EQ(got.options.apply, c.apply);
+    EXPECT_EQ(got.options.write, c.write);
+    EXPECT_EQ(got.error, c.failure);
+    EXPECT_TRUE(got.warnings.empty());
+  }
+}
+
+}  // namespace
+}  // namespace nvet

@@ -1,6 +1,8 @@
 #include "nvet/driver/driver.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +24,10 @@
 #include "nvet/core/options.h"
 #include "nvet/core/totals.h"
 #include "nvet/io/files.h"
+#include "nvet/io/input_file.h"
 #include "nvet/io/linereader.h"
+#include "nvet/io/list_copy.h"
+#include "nvet/io/nodediff.h"
 #include "nvet/report/closing.h"
 #include "nvet/report/html_sink.h"
 #include "nvet/report/json_lines.h"
@@ -57,6 +62,8 @@ void HELP(TextOut& o) {
   o.Line(" Switch '-k' will enable Keep count report. Default is OFF.");
   o.Line(" Switch '-p' will enable 'phone format' checking. Default is OFF.");
   o.Line(" Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.");
+  o.Line(" Switch '--apply path/nodediff' will apply the nodediff to the nodelist");
+  o.Line(indent + "(last week's) and check the list it makes.");
   o.Line(" Switch '--fts' will also check the rules of the nodelist standards");
   o.Line(indent + "FTS-5000 and FTS-5001. Default is OFF.");
   o.Line(" Switch '--help' (or '?') will show this text.");
@@ -68,8 +75,11 @@ void HELP(TextOut& o) {
   o.Line(indent + "number of the nodelist line it is about.");
   o.Line(" Switch '--strict' will end with status 2 when errors were found.");
   o.Line(" Switch '--version' will show the version.");
+  o.Line(" Switch '--write path/list' will keep a copy of the checked list.");
   o.EndLine();
   o.Line(" A nodelist of '-' is read from standard input.");
+  o.Line(" A nodelist or nodediff may be archived or compressed (NODELIST.Z62,");
+  o.Line(" .gz, ...): it is read in place.");
   o.Line(" Switches/Parameters are neither case nor order sensitive.");
   o.EndLine();
   o.Line(" See sample " + installed + " for config explanation.");
@@ -94,6 +104,7 @@ struct Output {
   std::unique_ptr<WrittenFile> html_file;
   std::unique_ptr<HtmlSink> html;
   std::vector<FindingSink*> sinks;
+  bool json_on_standard_output = false;  // known once the command line has been read
 };
 
 // Opens the JSON Lines file of --json=FILE (made anew).
@@ -140,58 +151,149 @@ void Setting(Output& out, std::string_view label, bool on) {
   if (out.text) out.text->Setting(label, on);
 }
 
-// The nodelist error line, on the report and on the console.
-[[noreturn]] void NodelistError(const Options& o, Output& out, std::string_view what) {
-  const std::string line = std::string(" nvet v") + std::string(VERSION) + " error - nodelist '" + o.NDLNAME +
-                           "' " + std::string(what);
+// A failure stop: " nvet v2.7 error - " and `words`, on the console and on
+// the report (unless JSON takes the report's place on standard output).
+[[noreturn]] void FailureStop(Output& out, std::string_view words) {
+  const std::string line = std::string(" nvet v") + std::string(VERSION) + " error - " + std::string(words);
   out.console.Line(line);
   out.console.Flush();
   // Standard output holds nothing but JSON when JSON goes there.
-  if (!o.JsonOnStandardOutput()) out.report.Line(line);
+  if (!out.json_on_standard_output) out.report.Line(line);
   CLEANHALT(1);
 }
 
-std::unique_ptr<LineReader> OpenNodelist(const Options& o, Output& out, const std::vector<std::string>& warnings,
-                                         int stdin_fd) {
-  OpenedFile nodelist;
-  if (o.NDLNAME == "-") {
-    nodelist.fd = ::fcntl(stdin_fd, F_DUPFD_CLOEXEC, 0);
-    if (nodelist.fd < 0) {
-      nodelist.failure = OpenedFile::Failure::kUnreadable;
-      nodelist.reason = std::strerror(errno);
+void ByteOrderMarkSkipped(Output& out, std::string_view name) {
+  out.console.Put(" warning - byte order mark at the start of '");
+  out.console.Put(name);
+  out.console.Line("' skipped");
+  out.console.Flush();
+}
+
+// The files of a run besides the nodelist's reader: the nodelist and the
+// nodediff as given, and the copy of the checked list.
+struct ListFiles {
+  std::unique_ptr<InputFile> list;
+  std::unique_ptr<InputFile> diff;
+  std::unique_ptr<ListCopy> copy;
+  // The reader is read to its very end after the loop: an archive member
+  // (so that its checks are made) or a list that is copied.
+  bool read_to_end = false;
+};
+
+// Opens `name` ("-": standard input) as a nodelist or nodediff (`kind`);
+// stops the run when it cannot.
+std::unique_ptr<InputFile> OpenInput(const std::string& name, const std::string& kind, Output& out,
+                                     const std::vector<std::string>& warnings, int stdin_fd) {
+  OpenedFile opened;
+  if (name == "-") {
+    opened.fd = ::fcntl(stdin_fd, F_DUPFD_CLOEXEC, 0);
+    if (opened.fd < 0) {
+      opened.failure = OpenedFile::Failure::kUnreadable;
+      opened.reason = std::strerror(errno);
     }
   } else {
-    nodelist = OpenForReading(o.NDLNAME);
+    opened = OpenForReading(name);
   }
-  if (nodelist.failure != OpenedFile::Failure::kNone) {
+  std::string why;
+  std::unique_ptr<InputFile> f;
+  switch (opened.failure) {
+    case OpenedFile::Failure::kNone:
+      f = InputFile::FromFd(opened.fd, name, kind, &why);
+      break;
+    case OpenedFile::Failure::kDirectory:
+      why = "is a directory";
+      break;
+    case OpenedFile::Failure::kUnreadable:
+      why = "cannot be read: " + opened.reason;
+      break;
+    case OpenedFile::Failure::kNotFound:
+      why = "not found";
+      break;
+  }
+  if (!f) {
     for (const std::string& w : warnings) out.console.Line(w);
-    switch (nodelist.failure) {
-      case OpenedFile::Failure::kDirectory:
-        NodelistError(o, out, "is a directory");
-      case OpenedFile::Failure::kUnreadable:
-        NodelistError(o, out, "cannot be read: " + nodelist.reason);
-      default:
-        NodelistError(o, out, "not found");
+    FailureStop(out, kind + " '" + name + "' " + why);
+  }
+  return f;
+}
+
+// Opens the nodelist, and with --apply the nodediff, which is checked
+// against it before anything else is read; with --write the copy. Fills in
+// the names the run shows and checks.
+std::unique_ptr<LineReader> OpenNodelist(Options& o, Output& out, const std::vector<std::string>& warnings,
+                                         int stdin_fd, ListFiles& files) {
+  files.list = OpenInput(o.NDLNAME, "nodelist", out, warnings, stdin_fd);
+  InputFile& list = *files.list;
+  const auto read = [&out, &warnings](InputFile& f, const std::string& kind) {
+    std::string why;
+    std::unique_ptr<ByteSource> s = f.Read(&why);
+    if (!s) {
+      for (const std::string& w : warnings) out.console.Line(w);
+      FailureStop(out, kind + " '" + f.ShownName() + "' " + why);
     }
+    return s;
+  };
+  std::unique_ptr<ByteSource> source;
+  o.shown_name = list.ShownName();
+  if (o.apply.empty()) {
+    if (!list.plain()) o.checked_name = list.member();
+    source = read(list, "nodelist");
+    files.read_to_end = !list.plain();
+  } else {
+    files.diff = OpenInput(o.apply, "nodediff", out, warnings, stdin_fd);
+    InputFile& diff = *files.diff;
+    o.shown_name += " + " + diff.ShownName();
+    o.checked_name = diff.plain() ? diff.path() : diff.member();
+    const std::string list_name = "nodelist '" + list.ShownName() + "'";
+    const std::string diff_name = "nodediff '" + diff.ShownName() + "'";
+    // The whole rebuilt list is made and checked first, then made again for
+    // the run: a nodediff that does not fit stops the run before any report.
+    try {
+      NodediffSource check(read(list, "nodelist"), read(diff, "nodediff"), list_name, diff_name);
+      std::unique_ptr<char[]> buf(new char[std::size_t{1} << 16]);
+      while (check.Read(buf.get(), std::size_t{1} << 16) > 0) {
+      }
+    } catch (const InputError& e) {
+      for (const std::string& w : warnings) out.console.Line(w);
+      FailureStop(out, e.text);
+    }
+    source = std::make_unique<NodediffSource>(read(list, "nodelist"), read(diff, "nodediff"), list_name,
+                                              diff_name);
+    files.read_to_end = true;
+  }
+  if (!o.write.empty()) {
+    std::string why;
+    files.copy = ListCopy::Create(o.write, &why);
+    if (!files.copy) {
+      for (const std::string& w : warnings) out.console.Line(w);
+      FailureStop(out, "cannot write '" + o.write + "': " + why);
+    }
+    source = files.copy->Tee(std::move(source));
+    files.read_to_end = true;
   }
   out.console.Put(" nvet version     : ");
   out.console.Line(VERSION);
   for (const std::string& w : warnings) out.console.Line(w);
   out.console.Put(" using nodelist   : ");
-  out.console.Line(o.NDLNAME);
+  out.console.Line(o.ShownName());
   out.console.Flush();
-  auto in = std::make_unique<LineReader>(nodelist.fd, "nodelist '" + o.NDLNAME + "'");
+  auto in = std::make_unique<LineReader>(std::move(source));
+  if (in->SkipByteOrderMark()) ByteOrderMarkSkipped(out, o.ShownName());
   if (in->LooksLikeUnixLineEnds()) in->SetLineEnds(LineReader::LineEnds::kAny);
   ConsoleChannel& console = out.console;
   in->SetBeforeRead([&console] { console.Flush(); });
   return in;
 }
 
-void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables) {
+// Reads the configuration CFGNAME; `searched`, when not null, are the places
+// tried to find one (none of them was there when CFGNAME is not found).
+void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables,
+                       const std::vector<std::string>* searched) {
   out.console.Put(" using config     : ");
   out.console.Line(o.CFGNAME);
   out.console.Flush();
   const ConfigError error = READCFG(o.CFGNAME, o.CASESENSITIVE, tables, /*whole_values=*/o.FTS);
+  if (error.byte_order_mark) ByteOrderMarkSkipped(out, o.CFGNAME);
   switch (error.what) {
     case ConfigError::What::kNone:
       return;
@@ -199,6 +301,14 @@ void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables) {
       out.console.Put(" error - config file '");
       out.console.Put(o.CFGNAME);
       out.console.Line("' not found");
+      if (searched != nullptr) {
+        out.console.Put(" looked in: ");
+        for (std::size_t i = 0; i < searched->size(); ++i) {
+          if (i > 0) out.console.Put(", ");
+          out.console.Put((*searched)[i]);
+        }
+        out.console.EndLine();
+      }
       break;
     case ConfigError::What::kBadLine:
       out.console.Put(" error in ");
@@ -224,7 +334,8 @@ std::vector<CountRow> Rows(const std::vector<std::string>& names, const std::vec
 
 // The run from the command line to the elapsed time; answers the exit status
 // of a run that was not stopped.
-int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args) {
+int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args,
+        ListFiles& files) {
   timer::Clock& clock = io.clock;
   const CommandLine cl = ReadCommandLine(args);
   if (cl.usage) {
@@ -242,12 +353,23 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     CLEANHALT(1);
   }
   Options o = cl.options;
-  if (o.CFGNAME.empty()) o.CFGNAME = "nvet.cfg";
+  out.json_on_standard_output = o.JsonOnStandardOutput();
+  // Without -c the first of the configuration places that is there.
+  const bool search = o.CFGNAME.empty();
+  if (search) {
+    o.CFGNAME = "nvet.cfg";
+    for (const std::string& place : io.config_places) {
+      if (FileIsThere(place)) {
+        o.CFGNAME = place;
+        break;
+      }
+    }
+  }
   // The table mode is chosen here and nowhere else.
   o.mode = io.straightforward ? TableMode::kPlainScan : TableMode::kIndexed;
-  std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out, cl.warnings, io.stdin_fd);
+  std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out, cl.warnings, io.stdin_fd, files);
   ConfigTables tables;
-  ReadConfiguration(o, out, tables);
+  ReadConfiguration(o, out, tables, search ? &io.config_places : nullptr);
 
   // The parts of the run.
   const HashKey key(io.hash_seed ? *io.hash_seed : DrawHashSeed());
@@ -291,22 +413,31 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   // --fts: the standards' checks see every line whole.
   std::unique_ptr<FtsRun> fts;
   if (o.FTS) {
-    fts = std::make_unique<FtsRun>(o.NDLNAME);
+    fts = std::make_unique<FtsRun>(o.CheckedName());
     nodelist->KeepWholeLines();
   }
+  // On a terminal the counter shows every line; elsewhere (a log file) only
+  // the last count is written, once the reading ends.
+  const bool live = out.console.IsTerminal();
   LineCounter progress;
+  std::atomic<std::int64_t> lines_read{0};
+  Count lines = 0;
+  if (io.break_fd >= 0) asmmisc::SetBreakCount(&lines_read);
   // The first line (its date and day number) for the HTML page.
   std::string first_line;
   bool want_first_line = out.html != nullptr;
   while (!nodelist->AtEnd()) {
     if (fts) fts->BeforeLine(*nodelist, totals.LINECOUNT);
     const std::string_view line = nodelist->ReadLine();
+    lines_read.store(++lines, std::memory_order_relaxed);
     if (want_first_line) {
       first_line = line;
       want_first_line = false;
     }
-    out.console.Put(progress.Next());
-    out.console.FlushPaced();
+    if (live) {
+      out.console.Put(progress.Next());
+      out.console.FlushPaced();
+    }
     const LineMarks& marks = nodelist->Marks();
     checker.CheckLine(line, marks);
     std::span<const Finding> findings = checker.findings();
@@ -323,6 +454,12 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     totals.TakeFile(file_findings);
   }
   const bool had_bytes = nodelist->AnyByte();
+  if (files.read_to_end) nodelist->ReadToEnd();
+  if (io.break_fd >= 0) asmmisc::SetBreakCount(nullptr);
+  if (!live && lines > 0) {
+    out.console.PutRight(lines, 6);
+    out.console.Put("\b\b\b\b\b\b");
+  }
   out.console.Flush();
   nodelist.reset();
 
@@ -373,11 +510,31 @@ int RunNvet(const std::vector<std::string>& args, RunIo& io) {
     watch.CLOCKON(io.clock);
     if (io.break_fd >= 0) asmmisc::BREAKOFF(io.break_fd);
     asmmisc::CURSOROFF(tty, write_console);
+    ListFiles files;
     try {
-      status = Run(io, out, watch, args);
+      try {
+        status = Run(io, out, watch, args, files);
+      } catch (const InputError& e) {
+        // An archive found damaged while it is read, a rebuilt list gone
+        // wrong, a full disk under the copy: the run stops where it is.
+        console.EndLine();
+        FailureStop(out, e.text);
+      }
     } catch (const Halt& h) {
       status = h.exit_code;
     }
+    // The copy takes its name only after a run that ended well.
+    if (files.copy && (status == 0 || status == 2)) {
+      std::string why;
+      if (!files.copy->Commit(&why)) {
+        try {
+          FailureStop(out, "cannot write '" + files.copy->path() + "': " + why);
+        } catch (const Halt& h) {
+          status = h.exit_code;
+        }
+      }
+    }
+    files.copy.reset();
     report.Flush();
   } catch (const IoError& e) {
     console.DetachReport();

@@ -14,60 +14,64 @@ constexpr char kEof = 0x1A;
 }
 
 LineReader::LineReader(int fd, std::string what, std::size_t buffer_size)
-    : fd_(fd),
-      what_(std::move(what)),
+    : LineReader(std::make_unique<FdSource>(fd, std::move(what)), buffer_size) {}
+
+LineReader::LineReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
+    : source_(std::move(source)),
       buf_(new char[std::max<std::size_t>(buffer_size, 1 << 16)]),
       cap_(std::max<std::size_t>(buffer_size, 1 << 16)),
       index_(cap_),
       line_index_(kMaxLine) {}
 
-LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+LineReader::~LineReader() = default;
 
 bool LineReader::Fill() {
   if (pos_ < end_) return true;
   pos_ = end_ = 0;
   if (eof_) return false;
   if (before_read_) before_read_();
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf_.get(), cap_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError{" error - cannot read " + what_ + ": " + std::strerror(errno)};
-    }
+  const std::size_t n = source_->Read(buf_.get(), cap_);
+  if (n == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ = n;
+  indexed_ = false;
+  any_byte_ = true;
+  return true;
+}
+
+void LineReader::Gather(std::size_t want) {
+  if (pos_ > 0 && pos_ < end_) {
+    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  } else if (pos_ >= end_) {
+    pos_ = end_ = 0;
+  }
+  while (!eof_ && end_ < want) {
+    const std::size_t n = source_->Read(buf_.get() + end_, cap_ - end_);
     if (n == 0) {
       eof_ = true;
-      return false;
+      break;
     }
-    end_ = static_cast<std::size_t>(n);
-    indexed_ = false;
-    any_byte_ = true;
-    return true;
+    end_ += n;
   }
+  indexed_ = false;
+}
+
+bool LineReader::SkipByteOrderMark() {
+  Gather(3);
+  const bool mark = end_ - pos_ >= 3 && std::memcmp(buf_.get() + pos_, "\xEF\xBB\xBF", 3) == 0;
+  if (mark) pos_ += 3;
+  any_byte_ = any_byte_ || end_ > pos_;
+  return mark;
 }
 
 bool LineReader::LooksLikeUnixLineEnds() {
   // Gather up to 64 KiB at the front of the buffer without consuming it.
   constexpr std::size_t kWindow = 1 << 16;
-  if (pos_ > 0 && pos_ < end_) {
-    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
-  }
-  while (!eof_ && end_ < kWindow) {
-    const ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError{" error - cannot read " + what_ + ": " + std::strerror(errno)};
-    }
-    if (n == 0) {
-      eof_ = true;
-      break;
-    }
-    end_ += static_cast<std::size_t>(n);
-  }
-  indexed_ = false;
+  Gather(kWindow);
   any_byte_ = any_byte_ || end_ > 0;
   // More lone LFs than CR LF pairs and lone CRs together: with `pairs` CR LF
   // pairs, lf - pairs > pairs + (cr - pairs), that is lf > cr + pairs.
@@ -85,6 +89,12 @@ bool LineReader::LooksLikeUnixLineEnds() {
 }
 
 std::uint64_t LineReader::BytesAfterEnd() { return ReadRest().other; }
+
+void LineReader::ReadToEnd() {
+  pos_ = end_ = 0;
+  skip_lf_ = false;
+  while (!eof_) eof_ = source_->Read(buf_.get(), cap_) == 0;
+}
 
 void LineReader::SkipPendingLf() {
   if (!skip_lf_) return;

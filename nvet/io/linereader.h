@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "nvet/io/byte_source.h"
 #include "nvet/io/scan.h"
 
 namespace nvet {
@@ -25,6 +26,9 @@ class LineReader {
   // Takes ownership of `fd`. `what` names the file in error messages, e.g.
   // "nodelist 'x.ndl'".
   LineReader(int fd, std::string what, std::size_t buffer_size = std::size_t{1} << 16);
+  // Reads the bytes of `source` (a file, an archive member, a rebuilt list).
+  explicit LineReader(std::unique_ptr<ByteSource> source,
+                      std::size_t buffer_size = std::size_t{1} << 16);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -40,6 +44,10 @@ class LineReader {
   // Looks at the first 64 KiB: true when they hold more lone LFs (not right
   // behind a CR) than CR LF pairs and lone CRs together.
   bool LooksLikeUnixLineEnds();
+  // Before the first line: steps over a UTF-8 byte order mark (EF BB BF) at
+  // the start of the file and answers whether there was one. The bytes of the
+  // mark do not count for AnyByte.
+  bool SkipByteOrderMark();
 
   // True when no byte is left or the next byte is 0x1A.
   bool AtEnd();
@@ -82,14 +90,20 @@ class LineReader {
     std::uint64_t other = 0;
   };
   Rest ReadRest();
+  // Reads what is left of the source to its very end (past a 0x1A too) and
+  // drops it, so that an archive member is read whole and its checks are
+  // made, and a copy of the list gets every byte. AtEnd is true afterwards.
+  void ReadToEnd();
 
  private:
   bool Fill();  // false at the physical end
+  // Moves what is left to the front of the buffer and reads until at least
+  // `want` bytes are there or the file ends.
+  void Gather(std::size_t want);
   void SkipPendingLf();
   void EndAt(char c);  // steps over the line end `c` found at pos_
 
-  int fd_;
-  std::string what_;
+  std::unique_ptr<ByteSource> source_;
   std::unique_ptr<char[]> buf_;
   std::size_t cap_;
   std::size_t pos_ = 0;

@@ -54,13 +54,14 @@ constexpr std::string_view kScript = R"js(
   var controls = document.getElementById('controls');
   if (controls) {
     var rows = Array.prototype.slice.call(document.querySelectorAll('tr[data-k]'));
-    var texts = rows.map(function (r) { return r.textContent.toLowerCase(); });
+    var texts = null;  // the rows' texts, read at the first search
     var groups = Array.prototype.slice.call(document.querySelectorAll('details.group'));
     var kind = document.getElementById('kind');
     var q = document.getElementById('q');
     var shown = document.getElementById('shown');
     var apply = function () {
       var k = kind.value, s = q.value.trim().toLowerCase(), n = 0;
+      if (s !== '' && texts === null) texts = rows.map(function (r) { return r.textContent.toLowerCase(); });
       rows.forEach(function (r, i) {
         var ok = (k === '' || r.getAttribute('data-k') === k) && (s === '' || texts[i].indexOf(s) >= 0);
         r.hidden = !ok;
@@ -78,7 +79,7 @@ constexpr std::string_view kScript = R"js(
     kind.addEventListener('change', apply);
     q.addEventListener('input', apply);
     controls.hidden = false;
-    apply();
+    shown.textContent = rows.length + ' of ' + rows.length + ' shown';
   }
   each(document.querySelectorAll('table.sortable'), function (t) {
     var heads = t.tHead.rows[0].cells;

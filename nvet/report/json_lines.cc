@@ -163,7 +163,7 @@ void JsonLines::End(const Summary& s) {
   const Totals& t = s.totals;
   out_.Put("{\"kind\":\"summary\"");
   Text("version", VERSION);
-  Text("nodelist", o.NDLNAME);
+  Text("nodelist", o.ShownName());
   Text("config", o.CFGNAME);
   Key("switches");
   const std::pair<std::string_view, bool> switches[] = {{"ascii_check", o.CHECKASCII},

@@ -55,7 +55,7 @@ void TextReport::Begin(const RunHeader& header) {
   o.Line(CREDIT);
   o.EndLine();
   o.Put(" using nodelist   : ");
-  o.Line(header.options.NDLNAME);
+  o.Line(header.options.ShownName());
   o.Put(" using config     : ");
   o.Line(header.options.CFGNAME);
   fts_ = header.options.FTS;
