@@ -117,6 +117,14 @@ std::string KindLabel(Kind k) {
     case Kind::kMultipleU: return "multiple 'U'";
     case Kind::kFalseU: return "false 'U'";
     case Kind::kSuggest: return "unknown flag, suggestion";
+    case Kind::kGluedU: return "glued 'U'";
+    case Kind::kCrcMismatch: return "CRC mismatch";
+    case Kind::kNoCrc: return "no CRC";
+    case Kind::kEndOfFile: return "end of file";
+    case Kind::kCmTime: return "CM with a time";
+    case Kind::kIpPhone: return "IP phone";
+    case Kind::kIpAddress: return "IP address";
+    case Kind::kIpPort: return "IP port";
     default: break;
   }
   std::string s(KindName(k));
