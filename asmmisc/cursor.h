@@ -6,6 +6,8 @@
 // console is never left without a cursor.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -26,5 +28,11 @@ void CURSORON(bool is_terminal, const ConsoleWrite& write);
 void BREAKOFF(int console_fd);
 // Restores the default handling of both signals.
 void BREAKON();
+
+// While the nodelist is read: `lines` counts the lines read so far (null:
+// no count). A signal then writes that count in the counter's 6-column
+// field, ends the line and writes " interrupted at line N" before the process
+// ends.
+void SetBreakCount(const std::atomic<std::int64_t>* lines);
 
 }  // namespace asmmisc

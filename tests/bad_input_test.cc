@@ -6,6 +6,7 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -278,8 +279,6 @@ TEST(SignalTest, InterruptEndsTheRunAtOnce) {
     std::string lines;
     int count = 0;
     for (; lines.size() < 100000; ++count) lines += ",1,S,T,O,1-2-3,9600,CM\r\n";
-    // While the run waits for more input, its counter shows the last line.
-    const std::string last = " " + std::to_string(count) + "\b\b\b\b\b\b";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -292,12 +291,18 @@ TEST(SignalTest, InterruptEndsTheRunAtOnce) {
       _exit(97);
     }
     ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    std::string console;
-    for (int i = 0; i < 250 && console.find(last) == std::string::npos; ++i) {
-      usleep(20 * 1000);
-      console = ReadFile(dir.path() + "/err");
+    // Wait until the run has taken every line from the pipe and sleeps in its
+    // next read.
+    const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+    for (int i = 0; i < 1000; ++i) {
+      int unread = -1;
+      ioctl(writer, FIONREAD, &unread);
+      const std::string stat = ReadFile(stat_path);
+      const std::size_t paren = stat.rfind(") ");
+      if (unread == 0 && paren != std::string::npos && stat[paren + 2] == 'S') break;
+      usleep(10 * 1000);
     }
-    EXPECT_NE(console.find(last), std::string::npos);
+    usleep(20 * 1000);
     kill(pid, sig);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -305,8 +310,12 @@ TEST(SignalTest, InterruptEndsTheRunAtOnce) {
     unlink(fifo.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
-    console = ReadFile(dir.path() + "/err");
-    EXPECT_NE(console.find(" reading line #   : "), std::string::npos);
+    const std::string console = ReadFile(dir.path() + "/err");
+    // The count of the lines read, the line ended, and where the run stopped.
+    const std::string n = std::to_string(count);
+    EXPECT_TRUE(console.ends_with(" reading line #   : " + std::string(6 - n.size(), ' ') + n +
+                                  "\r\n interrupted at line " + n + "\r\n"))
+        << console.substr(console.size() > 200 ? console.size() - 200 : 0);
     // Not a terminal: no cursor sequences at all.
     EXPECT_EQ(console.find('\x1b'), std::string::npos);
   }

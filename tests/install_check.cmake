@@ -5,7 +5,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
-foreach(f bin/nvet share/man/man1/nvet.1 share/nvet/nvet.cfg share/nvet/nodelist.smp)
+foreach(f bin/nvet share/man/man1/nvet.1.gz share/nvet/nvet.cfg share/nvet/nodelist.smp share/doc/nvet/copyright
+         share/doc/nvet/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()

@@ -49,6 +49,7 @@ valgrind              cmd valgrind    | the valgrind test
 clang,libclang-rt-dev fuzzer          | the clang++ build and the fuzz targets
 chromium              cmd chromium    | the browser test of the HTML report
 lintian               cmd lintian     | the lintian check of the package
+dpkg-dev              cmd dpkg-shlibdeps | the check of the Debian package
 arj                   cmd arj         | the test of a real ARJ file
 '
 

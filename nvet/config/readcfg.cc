@@ -89,6 +89,7 @@ ConfigError READCFG(const std::string& name, bool case_sensitive, ConfigTables& 
   try {
     LineReader in(file.fd, "config file '" + name + "'", 1 << 16);
     in.SetLineEnds(LineReader::LineEnds::kAny);
+    error.byte_order_mark = in.SkipByteOrderMark();
     Count lineno = 0;
     while (!in.AtEnd()) {
       ++lineno;

@@ -23,6 +23,9 @@ struct ConfigError {
   What what = What::kNone;
   Count line = 0;       // kBadLine: the 1-based number of the line
   std::string message;  // kReadFailed: what the system said
+  // The file began with a UTF-8 byte order mark, which was skipped (with
+  // any outcome).
+  bool byte_order_mark = false;
 };
 
 // Reads the configuration file `name` into `tables` (emptied first) and tidies

@@ -70,7 +70,14 @@ class HashKey {
     }
     if (i < n) {
       std::uint64_t tail = 0;
-      for (std::size_t k = i; k < n; ++k) tail |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * (k - i));
+      if (n >= 8) {
+        // The last eight bytes, shifted so that the ones not yet hashed stand
+        // at the bottom and zeros above them.
+        std::memcpy(&tail, p + n - 8, 8);
+        tail >>= 8 * (8 - (n - i));
+      } else {
+        for (std::size_t k = i; k < n; ++k) tail |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * (k - i));
+      }
       sum += Half(tail, i / 8);
     }
     return sum;

@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace nvet {
@@ -31,14 +30,6 @@ inline constexpr char FS = ',';
 inline std::string_view Cut(std::string_view s, std::size_t n) {
   return s.size() > n ? s.substr(0, n) : s;
 }
-
-// Hash maps keyed by strings that can be searched with a string_view.
-struct StrHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-template <class V>
-using StrMap = std::unordered_map<std::string, V, StrHash, std::equal_to<>>;
 
 // A pair of configuration values (SUGGEST, EXCLUSIVE).
 using Pair = std::pair<std::string, std::string>;

@@ -1,6 +1,8 @@
 #include "nvet/driver/driver.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -157,6 +159,13 @@ void Setting(Output& out, std::string_view label, bool on) {
   CLEANHALT(1);
 }
 
+void ByteOrderMarkSkipped(Output& out, std::string_view name) {
+  out.console.Put(" warning - byte order mark at the start of '");
+  out.console.Put(name);
+  out.console.Line("' skipped");
+  out.console.Flush();
+}
+
 // The files of a run besides the nodelist's reader: the nodelist and the
 // nodediff as given, and the copy of the checked list.
 struct ListFiles {
@@ -266,17 +275,22 @@ std::unique_ptr<LineReader> OpenNodelist(Options& o, Output& out, const std::vec
   out.console.Line(o.ShownName());
   out.console.Flush();
   auto in = std::make_unique<LineReader>(std::move(source));
+  if (in->SkipByteOrderMark()) ByteOrderMarkSkipped(out, o.ShownName());
   if (in->LooksLikeUnixLineEnds()) in->SetLineEnds(LineReader::LineEnds::kAny);
   ConsoleChannel& console = out.console;
   in->SetBeforeRead([&console] { console.Flush(); });
   return in;
 }
 
-void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables) {
+// Reads the configuration CFGNAME; `searched`, when not null, are the places
+// tried to find one (none of them was there when CFGNAME is not found).
+void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables,
+                       const std::vector<std::string>* searched) {
   out.console.Put(" using config     : ");
   out.console.Line(o.CFGNAME);
   out.console.Flush();
   const ConfigError error = READCFG(o.CFGNAME, o.CASESENSITIVE, tables);
+  if (error.byte_order_mark) ByteOrderMarkSkipped(out, o.CFGNAME);
   switch (error.what) {
     case ConfigError::What::kNone:
       return;
@@ -284,6 +298,14 @@ void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables) {
       out.console.Put(" error - config file '");
       out.console.Put(o.CFGNAME);
       out.console.Line("' not found");
+      if (searched != nullptr) {
+        out.console.Put(" looked in: ");
+        for (std::size_t i = 0; i < searched->size(); ++i) {
+          if (i > 0) out.console.Put(", ");
+          out.console.Put((*searched)[i]);
+        }
+        out.console.EndLine();
+      }
       break;
     case ConfigError::What::kBadLine:
       out.console.Put(" error in ");
@@ -329,12 +351,22 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   }
   Options o = cl.options;
   out.json_on_standard_output = o.JsonOnStandardOutput();
-  if (o.CFGNAME.empty()) o.CFGNAME = "nvet.cfg";
+  // Without -c the first of the configuration places that is there.
+  const bool search = o.CFGNAME.empty();
+  if (search) {
+    o.CFGNAME = "nvet.cfg";
+    for (const std::string& place : io.config_places) {
+      if (FileIsThere(place)) {
+        o.CFGNAME = place;
+        break;
+      }
+    }
+  }
   // The table mode is chosen here and nowhere else.
   o.mode = io.straightforward ? TableMode::kPlainScan : TableMode::kIndexed;
   std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out, cl.warnings, io.stdin_fd, files);
   ConfigTables tables;
-  ReadConfiguration(o, out, tables);
+  ReadConfiguration(o, out, tables, search ? &io.config_places : nullptr);
 
   // The parts of the run.
   const HashKey key(io.hash_seed ? *io.hash_seed : DrawHashSeed());
@@ -374,18 +406,27 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   out.console.Put(" reading line #   : ");
   out.console.Flush();
 
+  // On a terminal the counter shows every line; elsewhere (a log file) only
+  // the last count is written, once the reading ends.
+  const bool live = out.console.IsTerminal();
   LineCounter progress;
+  std::atomic<std::int64_t> lines_read{0};
+  Count lines = 0;
+  if (io.break_fd >= 0) asmmisc::SetBreakCount(&lines_read);
   // The first line (its date and day number) for the HTML page.
   std::string first_line;
   bool want_first_line = out.html != nullptr;
   while (!nodelist->AtEnd()) {
     const std::string_view line = nodelist->ReadLine();
+    lines_read.store(++lines, std::memory_order_relaxed);
     if (want_first_line) {
       first_line = line;
       want_first_line = false;
     }
-    out.console.Put(progress.Next());
-    out.console.FlushPaced();
+    if (live) {
+      out.console.Put(progress.Next());
+      out.console.FlushPaced();
+    }
     checker.CheckLine(line, nodelist->Marks());
     const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
@@ -395,6 +436,11 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   const std::uint64_t unread = nodelist->BytesAfterEnd();
   const bool had_bytes = nodelist->AnyByte();
   if (files.read_to_end) nodelist->ReadToEnd();
+  if (io.break_fd >= 0) asmmisc::SetBreakCount(nullptr);
+  if (!live && lines > 0) {
+    out.console.PutRight(lines, 6);
+    out.console.Put("\b\b\b\b\b\b");
+  }
   out.console.Flush();
   nodelist.reset();
 

@@ -27,6 +27,9 @@ struct RunIo {
   std::optional<std::uint64_t> hash_seed = std::nullopt;
   // Where a nodelist named "-" is read from.
   int stdin_fd = 0;
+  // The configuration files tried in turn when -c names none (the program
+  // takes them from ConfigPlaces and its environment).
+  std::vector<std::string> config_places = {"nvet.cfg"};
 };
 
 // The folder of the installed sample configuration (fixed at build time).

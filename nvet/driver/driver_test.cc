@@ -206,7 +206,10 @@ TEST(CommandLineTest, SwitchesNodelistAndConfigChoice) {
       case Outcome::kNoConfig:
         EXPECT_EQ(got.status, 1);
         EXPECT_EQ(got.report, "");
-        EXPECT_EQ(got.console, echo + " error - config file '" + config + "' not found\r\n");
+        // Searched for (in-process runs look only in the current directory):
+        // the places are named.
+        EXPECT_EQ(got.console, echo + " error - config file '" + config + "' not found\r\n" +
+                                   (config == "nvet.cfg" ? " looked in: nvet.cfg\r\n" : ""));
         break;
     }
   }
@@ -255,6 +258,188 @@ TEST(CommandLineTest, DashReadsStandardInput) {
     EXPECT_EQ(got->report, want.report);
     EXPECT_EQ(got->console, want.console);
   }
+}
+
+// Without -c the first configuration place that is there is read; none there:
+// the places tried are named. With -c only the file named is tried.
+TEST(ConfigSearchTest, FirstPlaceThatIsThere) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;  // of cwd/, xdg/, home/, etc/ and share/
+    std::vector<std::string> args;   // besides the nodelist
+    const char* used;                // "" when none is found
+    bool looked_in;
+  } cases[] = {
+      {"the current directory first", {"cwd/nvet.cfg", "xdg/nvet/nvet.cfg", "etc/nvet.cfg"}, {}, "nvet.cfg", false},
+      {"then XDG_CONFIG_HOME", {"xdg/nvet/nvet.cfg", "etc/nvet.cfg", "share/nvet.cfg"}, {}, "{d}xdg/nvet/nvet.cfg",
+       false},
+      {"then /etc", {"etc/nvet.cfg", "share/nvet.cfg"}, {}, "{d}etc/nvet.cfg", false},
+      {"then the installed copy", {"share/nvet.cfg"}, {}, "{d}share/nvet.cfg", false},
+      {"a directory does not count", {"cwd/nvet.cfg/", "share/nvet.cfg"}, {}, "{d}share/nvet.cfg", false},
+      {"none there", {}, {}, "", true},
+      {"-c: only that file", {"share/nvet.cfg"}, {"-c", "{d}none.cfg"}, "", false},
+      {"-c found", {"cwd/nvet.cfg", "my.cfg"}, {"-c{d}my.cfg"}, "{d}my.cfg", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string d = dir.path() + "/";
+    for (const char* sub : {"cwd", "xdg", "xdg/nvet", "etc", "share"}) std::filesystem::create_directory(d + sub);
+    for (const std::string& f : c.files) {
+      if (f.back() == '/') {
+        std::filesystem::create_directory(d + f);
+      } else {
+        dir.Write(f, "VALID CM\r\n");
+      }
+    }
+    const std::string nodelist = dir.Write("cwd/nodelist", "");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(Expand(a, dir.path()));
+    args.push_back(nodelist);
+    StringSink report, console;
+    timer::ClockReading start{1995, 3, 7, 9, 5, 3, 0};
+    timer::ScriptedClock clock({start, start, start});
+    RunIo io{report, console, clock, -1};
+    io.config_places = {"nvet.cfg", d + "xdg/nvet/nvet.cfg", d + "etc/nvet.cfg", d + "share/nvet.cfg"};
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(d + "cwd");
+    const int status = RunNvet(args, io);
+    std::filesystem::current_path(before);
+    const std::string used = Expand(c.used, dir.path());
+    if (!used.empty()) {
+      EXPECT_EQ(status, 0);
+      EXPECT_NE(console.text.find(" using config     : " + used + "\r\n ascii check"), std::string::npos)
+          << console.text;
+      EXPECT_NE(report.text.find(" using config     : " + used + "\r\n"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    const std::string tried = c.args.empty() ? "nvet.cfg" : Expand(c.args[1], dir.path());
+    std::string want = " using config     : " + tried + "\r\n error - config file '" + tried + "' not found\r\n";
+    if (c.looked_in) {
+      want += " looked in: nvet.cfg, " + d + "xdg/nvet/nvet.cfg, " + d + "etc/nvet.cfg, " + d + "share/nvet.cfg\r\n";
+    }
+    EXPECT_TRUE(console.text.ends_with(want)) << console.text;
+  }
+}
+
+// The program takes the places from XDG_CONFIG_HOME and HOME; an empty
+// XDG_CONFIG_HOME counts as not set.
+TEST(ConfigSearchTest, ProgramFollowsTheEnvironment) {
+  TempDir dir;
+  const std::string d = dir.path() + "/";
+  for (const char* sub : {"cwd", "xdg", "xdg/nvet", "home", "home/.config", "home/.config/nvet"}) {
+    std::filesystem::create_directory(d + sub);
+  }
+  dir.Write("cwd/nodelist", "");
+  dir.Write("xdg/nvet/nvet.cfg", "VALID CM\r\n");
+  dir.Write("home/.config/nvet/nvet.cfg", "VALID CM\r\n");
+  const struct {
+    std::vector<std::string> env;
+    std::string used;
+  } cases[] = {
+      {{"XDG_CONFIG_HOME=" + d + "xdg", "HOME=" + d + "home"}, d + "xdg/nvet/nvet.cfg"},
+      {{"XDG_CONFIG_HOME=", "HOME=" + d + "home"}, d + "home/.config/nvet/nvet.cfg"},
+      {{"-u", "XDG_CONFIG_HOME", "HOME=" + d + "home"}, d + "home/.config/nvet/nvet.cfg"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.env;
+    args.push_back(testing::NvetBinary());
+    args.push_back("nodelist");
+    const RunResult got = testing::RunProgram("/usr/bin/env", args, d + "cwd");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_NE(got.console.find(" using config     : " + c.used + "\r\n"), std::string::npos) << got.console;
+  }
+}
+
+// On a terminal the counter shows every line; on any other console only the
+// last count, so that the console ends as on a terminal.
+TEST(ConsoleCounterTest, EveryLineOnlyOnATerminal) {
+  struct TerminalSink : StringSink {
+    bool IsTerminal() const override { return true; }
+  };
+  TempDir dir;
+  const std::string cfg = dir.Write("nvet.cfg", "VALID CM\r\n");
+  const std::string b = "\b\b\b\b\b\b";
+  const struct {
+    int lines;
+    bool terminal;
+    std::string counter;  // what follows " reading line #   : "
+  } cases[] = {
+      {3, true, "     1" + b + "     2" + b + "     3" + b},
+      {3, false, "     3" + b},
+      {0, false, ""},
+      {0, true, ""},
+  };
+  for (const auto& c : cases) {
+    std::string body;
+    for (int i = 1; i <= c.lines; ++i) body += ",1,S,T,O,1-2-3,9600,CM\r\n";
+    const std::string nodelist = dir.Write("nodelist", body);
+    StringSink report;
+    TerminalSink terminal;
+    StringSink plain;
+    StringSink& console = c.terminal ? terminal : plain;
+    timer::ClockReading start{1995, 3, 7, 9, 5, 3, 0};
+    timer::ScriptedClock clock({start, start, start});
+    RunIo io{report, console, clock, -1};
+    ASSERT_EQ(RunNvet({"-c" + cfg, nodelist}, io), 0);
+    const std::string from = " reading line #   : ";
+    const std::size_t at = console.text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(console.text.substr(at + from.size(), c.counter.size() + 2), c.counter + "\r\n")
+        << c.lines << (c.terminal ? " on a terminal" : "");
+  }
+}
+
+// A UTF-8 byte order mark at the start of the nodelist or the configuration
+// is skipped with a warning right after the file's " using " line; the run is
+// that of the file without it.
+TEST(ByteOrderMarkTest, SkippedWithAWarning) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string nodelist = ";A header comment\r\n,1,S,T,O,1-2-3,9600,CM\r\n";
+  const std::string config = "VALID CM\r\nSPEED 9600\r\n";
+  TempDir dir;
+  const std::string plain_ndl = dir.Write("plain.ndl", nodelist);
+  const std::string marked_ndl = dir.Write("marked.ndl", mark + nodelist);
+  const std::string plain_cfg = dir.Write("plain.cfg", config);
+  const std::string marked_cfg = dir.Write("marked.cfg", mark + config);
+  const std::string bad_cfg = dir.Write("bad.cfg", mark + "NOTAKEYWORD x\r\n");
+  const auto warning = [](const std::string& name) {
+    return " warning - byte order mark at the start of '" + name + "' skipped\r\n";
+  };
+  const auto rename = [](std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+    return s;
+  };
+  const RunResult want = RunInProcess({"-k", "-c" + plain_cfg, plain_ndl});
+  ASSERT_EQ(want.status, 0);
+  const struct {
+    bool nodelist, config;
+  } cases[] = {{true, false}, {false, true}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nodelist) + std::to_string(c.config));
+    const std::string ndl = c.nodelist ? marked_ndl : plain_ndl;
+    const std::string cfg = c.config ? marked_cfg : plain_cfg;
+    const RunResult got = RunInProcess({"-k", "-c" + cfg, ndl});
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.report, rename(rename(want.report, plain_ndl, ndl), plain_cfg, cfg));
+    std::string console = rename(rename(want.console, plain_ndl, ndl), plain_cfg, cfg);
+    if (c.nodelist) {
+      const std::string line = " using nodelist   : " + ndl + "\r\n";
+      console.insert(console.find(line) + line.size(), warning(ndl));
+    }
+    if (c.config) {
+      const std::string line = " using config     : " + cfg + "\r\n";
+      console.insert(console.find(line) + line.size(), warning(cfg));
+    }
+    EXPECT_EQ(got.console, console);
+  }
+  // A bad line still counts its number from the first line.
+  const RunResult bad = RunInProcess({"-c" + bad_cfg, plain_ndl});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(bad.console.ends_with(" using config     : " + bad_cfg + "\r\n" + warning(bad_cfg) + " error in " +
+                                    bad_cfg + " line 1\r\n"))
+      << bad.console;
 }
 
 TEST(RunHeaderTest, DateAndTimeOfTheRun) {

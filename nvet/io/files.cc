@@ -14,6 +14,11 @@ bool EXISTFILE(const std::string& name) {
   return f.failure == OpenedFile::Failure::kNone;
 }
 
+bool FileIsThere(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 OpenedFile OpenForReading(const std::string& name) {
   OpenedFile f;
   if (name.empty()) {

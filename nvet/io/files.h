@@ -12,6 +12,10 @@ namespace nvet {
 // reading (a directory is not such a file).
 bool EXISTFILE(const std::string& name);
 
+// True when `name` is not empty and names something that is not a directory.
+// Nothing is opened: a pipe keeps its data for the one who reads it.
+bool FileIsThere(const std::string& name);
+
 // A file opened for reading, or why it could not be.
 struct OpenedFile {
   enum class Failure { kNone, kNotFound, kDirectory, kUnreadable };

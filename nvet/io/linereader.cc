@@ -41,15 +41,15 @@ bool LineReader::Fill() {
   return true;
 }
 
-bool LineReader::LooksLikeUnixLineEnds() {
-  // Gather up to 64 KiB at the front of the buffer without consuming it.
-  constexpr std::size_t kWindow = 1 << 16;
+void LineReader::Gather(std::size_t want) {
   if (pos_ > 0 && pos_ < end_) {
     std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
+  } else if (pos_ >= end_) {
+    pos_ = end_ = 0;
   }
-  while (!eof_ && end_ < kWindow) {
+  while (!eof_ && end_ < want) {
     const std::size_t n = source_->Read(buf_.get() + end_, cap_ - end_);
     if (n == 0) {
       eof_ = true;
@@ -58,6 +58,20 @@ bool LineReader::LooksLikeUnixLineEnds() {
     end_ += n;
   }
   indexed_ = false;
+}
+
+bool LineReader::SkipByteOrderMark() {
+  Gather(3);
+  const bool mark = end_ - pos_ >= 3 && std::memcmp(buf_.get() + pos_, "\xEF\xBB\xBF", 3) == 0;
+  if (mark) pos_ += 3;
+  any_byte_ = any_byte_ || end_ > pos_;
+  return mark;
+}
+
+bool LineReader::LooksLikeUnixLineEnds() {
+  // Gather up to 64 KiB at the front of the buffer without consuming it.
+  constexpr std::size_t kWindow = 1 << 16;
+  Gather(kWindow);
   any_byte_ = any_byte_ || end_ > 0;
   // More lone LFs than CR LF pairs and lone CRs together: with `pairs` CR LF
   // pairs, lf - pairs > pairs + (cr - pairs), that is lf > cr + pairs.

@@ -44,6 +44,10 @@ class LineReader {
   // Looks at the first 64 KiB: true when they hold more lone LFs (not right
   // behind a CR) than CR LF pairs and lone CRs together.
   bool LooksLikeUnixLineEnds();
+  // Before the first line: steps over a UTF-8 byte order mark (EF BB BF) at
+  // the start of the file and answers whether there was one. The bytes of the
+  // mark do not count for AnyByte.
+  bool SkipByteOrderMark();
 
   // True when no byte is left or the next byte is 0x1A.
   bool AtEnd();
@@ -92,6 +96,9 @@ class LineReader {
 
  private:
   bool Fill();  // false at the physical end
+  // Moves what is left to the front of the buffer and reads until at least
+  // `want` bytes are there or the file ends.
+  void Gather(std::size_t want);
   void SkipPendingLf();
   void EndAt(char c);  // steps over the line end `c` found at pos_
 

@@ -1,6 +1,8 @@
 #include "nvet/io/linereader.h"
 
+#include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,52 @@ TEST(LineReaderTest, WholeLinesTheirEndsAndTheRest) {
   // A CR at the very end of a buffer, its LF in the next one.
   const std::string edge = std::string(65535, 'e') + "\r\nz\r\n";
   EXPECT_EQ(ReadWhole(edge), "65535|crlf\nz|crlf\nend");
+}
+
+// A UTF-8 byte order mark at the very start is stepped over, and only there;
+// also when a pipe hands the file over a byte at a time.
+TEST(LineReaderTest, ByteOrderMarkAtTheStart) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool mark;
+    Lines want;
+    bool any_byte;
+  } cases[] = {
+      {"mark and lines", "\xEF\xBB\xBF" "a\r\nb\r\n", true, {"a", "b"}, true},
+      {"mark and unix line ends", "\xEF\xBB\xBF" "a\nb\n", true, {"a", "b"}, true},
+      {"only the mark", "\xEF\xBB\xBF", true, {}, false},
+      {"no mark", "a\r\n", false, {"a"}, true},
+      {"part of a mark", "\xEF\xBB", false, {"\xEF\xBB"}, true},
+      {"a mark further on stays", "a\r\n\xEF\xBB\xBF\r\n", false, {"a", "\xEF\xBB\xBF"}, true},
+      {"two marks: the second stays", "\xEF\xBB\xBF\xEF\xBB\xBF\r\n", true, {"\xEF\xBB\xBF"}, true},
+      {"empty file", "", false, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool pipe : {false, true}) {
+      testing::TempDir dir;
+      const std::string path = dir.Write("f", c.bytes);
+      int fd = -1;
+      FILE* writer = nullptr;
+      if (pipe) {
+        // One byte per write: the reader sees the mark arrive in pieces.
+        writer = ::popen(("for b in $(od -An -v -to1 '" + path + "'); do printf \"\\\\$b\"; sleep 0.001; done").c_str(), "r");
+        ASSERT_NE(writer, nullptr);
+        fd = ::dup(::fileno(writer));
+      } else {
+        fd = ::open(path.c_str(), O_RDONLY);
+      }
+      LineReader in(fd, "test file", 1 << 16);
+      EXPECT_EQ(in.SkipByteOrderMark(), c.mark);
+      if (in.LooksLikeUnixLineEnds()) in.SetLineEnds(LineReader::LineEnds::kAny);
+      Lines got;
+      while (!in.AtEnd()) got.emplace_back(in.ReadLine());
+      EXPECT_EQ(got, c.want) << (pipe ? "pipe" : "file");
+      EXPECT_EQ(in.AnyByte(), c.any_byte) << (pipe ? "pipe" : "file");
+      if (writer != nullptr) ::pclose(writer);
+    }
+  }
 }
 
 TEST(LineReaderTest, ReadErrorNamesTheFile) {
