@@ -3,6 +3,7 @@
 // Input: byte 0 chooses the case mode (bit 0 set: case-sensitive), the rest
 // is the configuration file. READCFG reads it by name; its answer is compared
 // with a small independent model of the file format:
+//   - a UTF-8 byte order mark (EF BB BF) at the very start is skipped;
 //   - a line ends at CR, CR LF or a lone LF; a 0x1A byte ends the file; of a
 //     longer line only the first 255 bytes count;
 //   - an empty line and a line holding ';' are skipped; every line counts for
@@ -89,6 +90,7 @@ Model Expected(std::string_view file, bool cs) {
     const std::string_view second = q == std::string_view::npos ? rest : Trim(rest.substr(q));
     return Pair{flag(first), flag(second)};
   };
+  if (file.substr(0, 3) == "\xEF\xBB\xBF") file.remove_prefix(3);
   std::size_t n = 0;
   for (const std::string_view line : Lines(file)) {
     ++n;
