@@ -183,7 +183,7 @@ void FindingRow(std::string& out, const Finding& f) {
   out += "<tr data-k=\"";
   out += KindName(f.kind);
   out += f.level == Level::kWarning ? "\" class=\"warn\"><td class=\"num\">" : "\"><td class=\"num\">";
-  Num(out, f.line);
+  if (f.line > 0) Num(out, f.line);  // 0: about no line
   out += "</td><td>";
   AppendHtml(out, f.address);
   out += "</td><td>";
@@ -202,7 +202,7 @@ std::string ShareText(Count count, Count base) {
   return std::string(pcstring::TRIM(Share(count, base))) + "%";
 }
 
-// A chart with the table of its numbers beside it.
+// A column of a table: its head and whether it holds numbers.
 struct Column {
   std::string_view head;
   bool num = false;

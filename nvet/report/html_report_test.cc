@@ -60,7 +60,7 @@ std::vector<std::string> Groups(const std::string& page) {
 
 std::vector<std::string> LinesOfRows(const std::string& page) {
   std::vector<std::string> out;
-  const std::regex row("<tr data-k=\"([a-z-]+)\"[^>]*><td class=\"num\">([0-9]+)</td>");
+  const std::regex row("<tr data-k=\"([a-z-]+)\"[^>]*><td class=\"num\">([0-9]*)</td>");
   for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it) {
     out.push_back((*it)[2].str() + " " + (*it)[1].str());
   }
@@ -94,7 +94,7 @@ TEST(HtmlReportTest, FindingsGroupedByZoneThenNetInFileOrder) {
   // the file.
   const Finding warning = Make(Kind::kLongLine, 31, "2:250/2", "Long_Liner");
   html.EntryFindings({&warning, 1});
-  Finding crc = Make(Kind::kCrcMismatch, 1, "", "");
+  Finding crc = Make(Kind::kCrcMismatch, 0, "", "");
   crc.detail = "04579 given, 12345 computed";
   html.FileFindings({&crc, 1});
   HtmlTotals totals = Totals();
@@ -114,7 +114,7 @@ TEST(HtmlReportTest, FindingsGroupedByZoneThenNetInFileOrder) {
   EXPECT_EQ(LinesOfRows(page), (std::vector<std::string>{"3 bad-speed", "10 unknown-flag", "10 suggest",
                                                          "25 isolated-hub", "12 dupe-node", "20 empty-flag",
                                                          "30 node-zero", "31 long-line", "40 non-dupe-host",
-                                                         "1 crc-mismatch"}));
+                                                         " crc-mismatch"}));  // about no line
   EXPECT_NE(page.find("<tr data-k=\"long-line\" class=\"warn\"><td class=\"num\">31</td><td>2:250/2</td>"
                       "<td>long line (warning)</td>"),
             std::string::npos);
