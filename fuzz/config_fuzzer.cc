@@ -144,7 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(error.what != nvet::ConfigError::What::kNotFound && error.what != nvet::ConfigError::What::kReadFailed,
          "the configuration file was not read", error.message);
 
-  const Model m = Expected(file, cs);
+  // A UTF-8 byte order mark at the start is skipped; the lines are those of
+  // the rest (their numbers too).
+  const std::string_view kMark = "\xEF\xBB\xBF";
+  const bool mark = file.starts_with(kMark);
+  Expect(error.byte_order_mark == mark, "byte order mark", mark ? "not seen" : "seen where there is none");
+  const Model m = Expected(mark ? file.substr(kMark.size()) : file, cs);
   if (m.bad_line != 0) {
     Expect(error.what == nvet::ConfigError::What::kBadLine, "a bad line must be refused");
     Expect(static_cast<std::size_t>(error.line) == m.bad_line, "bad-line number",

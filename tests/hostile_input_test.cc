@@ -156,16 +156,20 @@ TEST(HostileInputTest, ManyPatternsAndManyDistinctFlags) {
 }
 
 TEST(HostileInputTest, ManyExclusivePairsSharingAFirstFlag) {
-  // Under -s the pairs are kept as written: 20,000 of them open with A.
-  std::vector<std::string> many = {"VALID A"}, few = many;
-  for (int i = 0; i < 20000; ++i) many.push_back("EXCLUSIVE A B" + std::to_string(i));
-  few.push_back("EXCLUSIVE A B7");
+  // Under -s the pairs are kept as written: 20,000 of them open with A. The
+  // control run reads the same configuration, so that only the entries
+  // differ: there the flag D opens no pair.
+  std::vector<std::string> cfg = {"VALID A", "VALID D"};
+  for (int i = 0; i < 20000; ++i) cfg.push_back("EXCLUSIVE A B" + std::to_string(i));
   TempDir dir;
-  const std::string ndl = dir.Write("nodelist", Entries(10000, [](int i) {
-    return i == 0 ? std::string("A,B7,B7") : "A,C" + std::to_string(i);
-  }));
-  const RunResult r = ExpectProportional({"-s", "-k", "-c" + dir.Write("many.cfg", Crlf(many)), ndl},
-                                         {"-s", "-k", "-c" + dir.Write("few.cfg", Crlf(few)), ndl}, 5.0);
+  const auto entries = [](char first) {
+    return Entries(10000, [first](int i) {
+      return i == 0 ? std::string("A,B7,B7") : std::string(1, first) + ",C" + std::to_string(i);
+    });
+  };
+  const std::string config = "-c" + dir.Write("many.cfg", Crlf(cfg));
+  const RunResult r = ExpectProportional({"-s", "-k", config, dir.Write("a.ndl", entries('A'))},
+                                         {"-s", "-k", config, dir.Write("d.ndl", entries('D'))}, 5.0);
   EXPECT_NE(r.report.find("         2 Exclusive\r\n"), std::string::npos);
   EXPECT_NE(r.report.find("       2 - A B7\r\n"), std::string::npos);
 }

@@ -37,6 +37,28 @@ TEXTS = {
     "dupe-node": ["number"], "too-many-flags": ["number"], "non-dupe-host": ["phone"],
 }
 HEAD = ["kind", "level", "line", "address", "sysop"]
+# The kinds of the standards' rules (--fts): their level and the wording of
+# their Flag Report line; the file's kinds have no Flag Report line.
+FTS_LEVEL = {
+    "crc-mismatch": "error", "no-crc": "warning", "day-mismatch": "error", "eof": "error",
+    "line-ends": "error", "long-line": "warning", "bad-number": "error", "bad-keyword": "error",
+    "bad-sysop": "error", "bad-char": "error", "bad-phone": "error", "ip-phone": "warning",
+    "speed-300": "error", "ip-address": "error", "ip-port": "error", "default-port": "warning",
+    "no-address": "error", "time-flag": "error", "cm-time": "error", "implied-flag": "warning",
+    "incompatible": "error", "glued-u": "warning", "user-flag-length": "error",
+    "coordinator-flag": "error",
+}
+FTS_FILE = {"crc-mismatch", "no-crc", "day-mismatch", "eof", "line-ends"}
+SHOWN.update({
+    "long-line": "       long line", "bad-number": "      bad number", "bad-keyword": "     bad keyword",
+    "bad-sysop": "       bad sysop", "bad-char": "        bad char", "bad-phone": "       bad phone",
+    "ip-phone": "        ip phone", "speed-300": "   speed not 300", "ip-address": "  bad ip address",
+    "ip-port": "     bad ip port", "default-port": "    default port", "no-address": "   no ip address",
+    "time-flag": "   bad time flag", "cm-time": "    cm with time", "implied-flag": "    implied flag",
+    "incompatible": "    incompatible", "glued-u": "       glued 'U'", "user-flag-length": "  long user flag",
+    "coordinator-flag": "     coordinator",
+})
+TEXTS.update({k: ["detail"] for k in FTS_LEVEL})
 
 
 def fail(msg):
@@ -104,15 +126,21 @@ def main():
             fail("record %d: keys %s" % (n, keys))
         if keys[5:] != TEXTS.get(r["kind"], []):
             fail("record %d (%s): keys %s" % (n, r["kind"], keys))
-        if r["level"] != "error" or not isinstance(r["line"], int):
+        if r["level"] != FTS_LEVEL.get(r["kind"], "error") or not isinstance(r["line"], int):
             fail("record %d: level or line %r" % (n, r))
         for k in keys[3:]:
             for v in (r[k] if isinstance(r[k], list) else [r[k]]):
                 latin(v, "record %d" % n)
+        if r["kind"] in FTS_FILE:
+            if r["address"] or r["sysop"] or not 0 <= r["line"] <= len(nl):
+                fail("record %d: a file finding %r" % (n, r))
+            continue
         if not 1 <= r["line"] <= len(nl):
             fail("record %d: line %d outside the nodelist" % (n, r["line"]))
         entry = nl[r["line"] - 1]
         if entry.startswith(b";"):
+            if r["kind"] == "long-line" and not r["address"]:
+                continue
             fail("record %d: line %d is a comment" % (n, r["line"]))
         fields = entry.split(b",")
         keyword = fields[0]
@@ -121,8 +149,10 @@ def main():
         if r["kind"] == "isolated-hub" and keyword != b"Hub":
             fail("record %d: an isolated hub at line %d, no hub" % (n, r["line"]))
         # An entry of fewer than three fields is listed at the address of the
-        # entry before, and so is a Pvt, Hold or Down entry.
-        if keyword in (b"", b"Hub") and len(fields) >= 3:
+        # entry before, and so is a Pvt, Hold or Down entry; the standards'
+        # findings of every entry are at its own address.
+        own = r["kind"] in FTS_LEVEL and keyword in (b"Pvt", b"Hold", b"Down")
+        if (keyword in (b"", b"Hub") or own) and len(fields) >= 3:
             if not adr.endswith(b"/" + number[:255]) and len(adr) < 255:
                 fail("record %d: address %r is not the entry at line %d" % (n, r["address"], r["line"]))
         if keyword in (b"Zone", b"Region", b"Host") and len(fields) >= 3 and len(adr) < 255:
@@ -142,10 +172,11 @@ def main():
         while text[i] != "":
             hosts.append(text[i])
             i += 1
-    flagged = [r for r in records if r["kind"] != "non-dupe-host"]
+    flagged = [r for r in records if r["kind"] != "non-dupe-host" and r["kind"] not in FTS_FILE]
+    of_file = [r for r in records if r["kind"] in FTS_FILE]
     nondupe = [r for r in records if r["kind"] == "non-dupe-host"]
-    if records != flagged + nondupe:
-        fail("non-dupe hosts are not last")
+    if records != flagged + of_file + nondupe:
+        fail("the file's findings and the non-dupe hosts are not last, in that order")
     if len(listing) != len(flagged):
         fail("%d listing lines, %d records" % (len(listing), len(flagged)))
     for n, (shown, r) in enumerate(zip(listing, flagged), 1):
@@ -176,6 +207,16 @@ def main():
                         ("isolated-hub", "Isolated Hub"), ("bad-speed", "Speed")):
         if subtotal[label] != sum(1 for r in records if r["kind"] == kind):
             fail("subtotal %s: %d" % (label, subtotal[label]))
+    if "fts_counts" in summary:
+        counts = summary["fts_counts"]
+        if sorted(counts) != sorted(FTS_LEVEL):
+            fail("fts_counts: kinds %s" % sorted(counts))
+        for kind, count in counts.items():
+            if count != sum(1 for r in records if r["kind"] == kind):
+                fail("fts_counts %s: %d" % (kind, count))
+        for level in ("error", "warning"):
+            if summary["fts_%ss" % level] != sum(c for k, c in counts.items() if FTS_LEVEL[k] == level):
+                fail("fts_%ss: %d" % (level, summary["fts_%ss" % level]))
     print("ok: %d records" % len(records))
 
 

@@ -2,6 +2,7 @@
 // a real parser (python3's json module, tests/json_check.py), which also holds
 // it against the line-numbered text report of the same run.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,64 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JsonFixtureTest, ::testing::ValuesIn(Fixtures
                            std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                            return n;
                          });
+
+// The check value of a nodelist worked out here, one bit at a time: the
+// lines behind the first, each ended by CR LF, up to the first 0x1A; -1 when
+// the first line ends in no 5-digit value.
+long HeaderValue(const std::string& bytes) {
+  const std::string data = bytes.substr(0, bytes.find('\x1a'));
+  const std::size_t end = data.find('\r');
+  std::string header = data.substr(0, end);
+  while (!header.empty() && header.back() == ' ') header.pop_back();
+  if (header.size() < 6 || header.find_first_not_of("0123456789", header.size() - 5) != std::string::npos ||
+      std::isdigit(static_cast<unsigned char>(header[header.size() - 6]))) {
+    return -1;
+  }
+  return std::stol(header.substr(header.size() - 5));
+}
+unsigned BodyCrc(const std::string& bytes) {
+  const std::string data = bytes.substr(0, bytes.find('\x1a'));
+  std::size_t p = data.find('\r');
+  if (p == std::string::npos) return 0;
+  p += p + 1 < data.size() && data[p + 1] == '\n' ? 2 : 1;
+  unsigned crc = 0;
+  const auto feed = [&crc](unsigned char b) {
+    crc ^= static_cast<unsigned>(b) << 8;
+    for (int i = 0; i < 8; ++i) crc = ((crc & 0x8000u) != 0 ? (crc << 1) ^ 0x1021u : crc << 1) & 0xFFFFu;
+  };
+  while (p < data.size()) {
+    std::size_t e = data.find('\r', p);
+    if (e == std::string::npos) e = data.size();
+    for (std::size_t i = p; i < e; ++i) feed(static_cast<unsigned char>(data[i]));
+    feed('\r');
+    feed('\n');
+    p = e + (e + 1 < data.size() && data[e + 1] == '\n' ? 2 : 1);
+  }
+  return crc;
+}
+
+// With --fts every real list runs, its JSON agrees with its report, and the
+// check value is reported as not matching exactly when it does not.
+TEST(JsonRealDataTest, EveryRealNodelistWithTheStandardsRules) {
+  const fs::path data = RealNodelists();
+  if (data.empty()) GTEST_SKIP() << "NVET_REAL_NODELISTS names no directory of real nodelists";
+  TempDir dir;
+  for (const auto& e : fs::directory_iterator(data)) {
+    SCOPED_TRACE(e.path().string());
+    const std::vector<std::string> args = {"--fts", "-c" + SourceDir() + "/nvet.cfg", e.path().string()};
+    const RunResult text = RunProgram(FixedClockBinary(), args, dir.path());
+    ASSERT_EQ(text.status, 0) << text.console;
+    EXPECT_NE(text.report.find(" === FTS Counts "), std::string::npos);
+    CheckRun(FixedClockBinary(), args, dir.path(), e.path().string(), text.report);
+    const std::string bytes = ReadFile(e.path().string());
+    if (bytes.rfind(";", 0) != 0 || bytes.find("\r\n") == std::string::npos) continue;
+    const long given = HeaderValue(bytes);
+    const bool mismatch = text.report.find("    crc mismatch ") != std::string::npos;
+    const bool missing = text.report.find("          no crc ") != std::string::npos;
+    EXPECT_EQ(missing, given < 0);
+    EXPECT_EQ(mismatch, given >= 0 && static_cast<unsigned>(given) != BodyCrc(bytes)) << given << " " << BodyCrc(bytes);
+  }
+}
 
 TEST(JsonRealDataTest, EveryRealNodelist) {
   const fs::path data = RealNodelists();

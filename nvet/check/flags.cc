@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nvet/check/check.h"
+#include "nvet/check/fts_tables.h"
 #include "nvet/io/linereader.h"
 #include "pcstring/pcstring.h"
 #include "pcstring/words.h"
@@ -17,11 +18,14 @@ bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == 
 
 // Eight bytes at a time: upper-cases a to z (unless the run is
 // case-sensitive), finds the commas and notes whether any blank is there.
-bool SplitFlagField(Entry& e, bool case_sensitive) {
+bool SplitFlagField(Entry& e, bool case_sensitive, bool whole) {
   using namespace pcstring;
   char* p = e.FLAGSTR.data();
   const std::size_t n = e.FLAGSTR.size();
   const bool upcase = !case_sensitive;
+  // A flag holds 32 characters; with --fts all of it (the standards removed
+  // the limit).
+  const std::size_t width = whole ? std::string_view::npos : FWID;
   std::size_t start = 0;
   bool blank = false;
   std::size_t i = 0;
@@ -34,21 +38,21 @@ bool SplitFlagField(Entry& e, bool case_sensitive) {
     blank |= BytesEqual(w, ' ') != 0;
     for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
       const std::size_t c = i + FirstMarked(hits);
-      e.FLAGS.push_back(Cut(std::string_view(p + start, c - start), FWID));
+      e.FLAGS.push_back(Cut(std::string_view(p + start, c - start), width));
       start = c + 1;
     }
   }
   for (; i < n; ++i) {
     const char c = p[i];
     if (c == FS) {
-      e.FLAGS.push_back(Cut(std::string_view(p + start, i - start), FWID));
+      e.FLAGS.push_back(Cut(std::string_view(p + start, i - start), width));
       start = i + 1;
     } else {
       blank |= c == ' ';
       if (upcase) p[i] = UpcaseByte(c);
     }
   }
-  e.FLAGS.push_back(Cut(std::string_view(p + start, n - start), FWID));
+  e.FLAGS.push_back(Cut(std::string_view(p + start, n - start), width));
   return blank;
 }
 
@@ -88,7 +92,8 @@ void SeparateUserFlags(const CheckContext& c, Entry& e, Totals& t) {
 
   std::size_t length = e.UFLAGS.size() - 1;  // the commas between them
   for (const std::string_view f : e.UFLAGS) length += f.size();
-  if (length > MAXULENGTH) e.LONGU = true;
+  // With --fts the limit is per user flag (a finding of the standards' rules).
+  if (length > MAXULENGTH && !c.options.FTS) e.LONGU = true;
 
   if (e.UFLAGS.front() == "U") {
     e.UFLAGS.erase(e.UFLAGS.begin());
@@ -110,7 +115,7 @@ void SeparateUserFlags(const CheckContext& c, Entry& e, Totals& t) {
     if (BeginsWith(f, 'U')) f.remove_prefix(1);
   }
   // A user flag that is a known flag, compared without regard to case.
-  char upper_bytes[FWID];  // a flag holds at most 32 characters
+  char upper_bytes[kMaxString];  // a flag holds at most a line's 255 characters
   for (const std::string_view f : e.UFLAGS) {
     for (std::size_t k = 0; k < f.size(); ++k) upper_bytes[k] = pcstring::UpcaseByte(f[k]);
     const std::string_view upper(upper_bytes, f.size());
@@ -166,12 +171,24 @@ bool TakePlainField(const CheckContext& c, Entry& e, FlagMemory& m) {
   return true;
 }
 
-void ListMultipleX(Entry& e, const Hierarchy& h) {
+// A flag of the 'X' rule: any beginning with 'X'; with --fts only the
+// file-request flags XA XB XC XP XR XW XX (X2C, X2S and X75 are modem and
+// ISDN flags). Every one of them is 'X' and one letter.
+bool IsXFlag(bool fts, std::string_view f) {
+  if (!fts) return BeginsWith(f, 'X');
+  if (f.size() != 2 || f[0] != 'X') return false;
+  for (const std::string_view x : fts::kFileRequestFlags) {
+    if (f[1] == x[1]) return true;
+  }
+  return false;
+}
+
+void ListMultipleX(Entry& e, const Hierarchy& h, bool fts) {
   const auto& flags = e.FLAGS;
   for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (!BeginsWith(flags[i], 'X')) continue;
+    if (!IsXFlag(fts, flags[i])) continue;
     for (std::size_t j = i + 1; j < flags.size(); ++j) {
-      if (!BeginsWith(flags[j], 'X')) continue;
+      if (!IsXFlag(fts, flags[j])) continue;
       e.DOUBLEX = true;
       Finding& found = AddFinding(e, h, Kind::kMultipleX);
       found.flag = e.Written(flags[i]);
@@ -250,7 +267,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   m.BeginEntry();
   if (TakePlainField(c, e, m)) return;
   e.FLAGSTR.assign(e.FLAGFIELD);
-  const bool blank = SplitFlagField(e, c.options.CASESENSITIVE);
+  const bool blank = SplitFlagField(e, c.options.CASESENSITIVE, c.options.FTS);
   if (e.ISTRAIL) e.FLAGS.pop_back();  // the empty one behind the final comma
   if (e.FLAGS.size() > MAXFLAGS) {
     // The entry's first line says so; the field is taken as if it ended
@@ -273,7 +290,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   if (e.ISFLAG) {
     for (const std::string_view f : e.FLAGS) e.FLAGINFO.push_back(m.LookUp(f));
   }
-  if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h);
+  if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h, c.options.FTS);
   if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, t);
   const bool plain = e.ISFLAG && !e.TOOMANY && !e.ISTRAIL && !e.ISEMPTY && !e.ISEMBEDDED && !e.ISU && !e.NAKEDU &&
                      !e.ISDUPE && !e.DOUBLEX && !e.ISEXCL && time_flags == 0;

@@ -1,6 +1,7 @@
 #include "nvet/check/fts_entry.h"
 
 #include "nvet/check/fts_fields.h"
+#include "nvet/io/linereader.h"
 
 namespace nvet::fts {
 
@@ -11,12 +12,13 @@ void EntryCheck::NewScope(Scope s) {
 }
 
 void EntryCheck::CheckCoordinatorFlags(std::string_view keyword, FtsList& out) {
+  if (!flags_.HasAnyCoordinatorFlag()) return;
   for (std::size_t i = 0; i < holders_.size(); ++i) {
     if (!flags_.HasCoordinatorFlag(i)) continue;
     Holder& h = holders_[i];
     if (!h.held) {
       h.held = true;
-      h.address.assign(address_);
+      h.address.assign(address());
       continue;
     }
     std::string& d = out.Add(Kind::kCoordinatorFlag);
@@ -29,33 +31,66 @@ void EntryCheck::CheckCoordinatorFlags(std::string_view keyword, FtsList& out) {
   }
 }
 
-void EntryCheck::Check(std::string_view line, FtsList& out) {
+std::string_view EntryCheck::address() {
+  if (!address_made_) {
+    address_made_ = true;
+    if (zone_ != "0") {
+      address_.assign(zone_);
+      address_.push_back(':');
+    }
+    address_.append(net_);
+    address_.push_back('/');
+    address_.append(coordinator_entry_ ? std::string_view("0") : number_);
+  }
+  return address_;
+}
+
+void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given) {
   out.Clear();
   address_.clear();
+  address_made_ = true;  // empty for a comment line
+  sysop_ = {};
+  odd_ = 0;  // unknown: a comment line is not looked through
   CheckLineLength(line, out);
   if (!line.empty() && line[0] == ';') return;
-  CheckCharacters(line, out);
+  EntryFields e;
+  if (line.size() <= LineMarks::kMarkedBytes) {
+    // One scan (16 or 32 bytes at a time) finds the commas and the last byte
+    // out of range; the reader's when it has made it.
+    LineMarks own;
+    if (given == nullptr || given->length != line.size()) {
+      MarkLine(line, own);
+      given = &own;
+    }
+    const LineMarks& marks = *given;
+    std::size_t comma[7];
+    for (std::size_t k = 0; k < marks.commas; ++k) comma[k] = marks.comma[k];
+    e = FieldsAt(line, comma, marks.commas);
+    odd_ = marks.HasOdd() ? marks.last_odd : std::string_view::npos;
+  } else {
+    e = SplitEntry(line);
+    odd_ = LastOdd(line);
+  }
+  CheckCharacters(line, odd_, out);
 
-  const EntryFields e = SplitEntry(line);
+  sysop_ = e.sysop;
+  number_ = e.number;
+  address_made_ = false;
+  coordinator_entry_ = false;
   if (e.keyword == "Zone") {
     zone_.assign(e.number);
     net_.assign(e.number);
     NewScope(Scope::kZone);
+    coordinator_entry_ = true;
   } else if (e.keyword == "Region") {
     net_.assign(e.number);
     NewScope(Scope::kRegion);
+    coordinator_entry_ = true;
   } else if (e.keyword == "Host") {
     net_.assign(e.number);
     NewScope(Scope::kNet);
+    coordinator_entry_ = true;
   }
-  const bool coordinator = e.keyword == "Zone" || e.keyword == "Region" || e.keyword == "Host";
-  if (zone_ != "0") {
-    address_.assign(zone_);
-    address_.push_back(':');
-  }
-  address_.append(net_);
-  address_.push_back('/');
-  address_.append(coordinator ? std::string_view("0") : e.number);
 
   CheckFields(e, out);
   flags_.Check(e.flags, e.name, e.phone, out);

@@ -11,21 +11,30 @@
 
 #include "nvet/check/fts_flags.h"
 #include "nvet/core/fts_list.h"
+#include "nvet/io/scan.h"
 #include "nvet/check/fts_tables.h"
 
 namespace nvet::fts {
 
 class EntryCheck {
  public:
+
   // Checks the next line of the file, as it stands there (not cut, without
   // its line end); `out` is cleared first. A comment line is checked for its
-  // length only.
-  void Check(std::string_view line, FtsList& out);
+  // length only. `marks`, when given, are those of the line's first 255 bytes
+  // (as the reader found them): a line no longer is not scanned again.
+  void Check(std::string_view line, FtsList& out, const LineMarks* marks = nullptr);
 
   // The address of the entry last checked: zone:net/node, or net/node before
   // the first Zone entry; a Zone, Region or Host entry is its net's node 0.
-  // Empty after a comment line.
-  std::string_view address() const { return address_; }
+  // Empty after a comment line. Valid until the next line.
+  std::string_view address();
+
+  // Whether the line last checked may hold a line feed (a byte out of range).
+  bool MayHoldLineFeed() const { return odd_ != std::string_view::npos; }
+  // The sysop field of the entry last checked, as written (a view of its
+  // line); empty after a comment line.
+  std::string_view sysop() const { return sysop_; }
 
  private:
   // The holder of a coordinator flag in the current zone, region or net.
@@ -40,6 +49,11 @@ class EntryCheck {
   std::string zone_ = "0";
   std::string net_;
   std::string address_;
+  bool address_made_ = false;
+  bool coordinator_entry_ = false;  // Zone, Region or Host: node 0
+  std::string_view number_;         // of the entry last checked
+  std::string_view sysop_;
+  std::size_t odd_ = 0;  // the first byte out of range, npos for none
   std::array<Holder, std::size(kCoordinatorFlags)> holders_;
 };
 

@@ -65,6 +65,20 @@ TEST(FtsEntryTest, LineChecksInFrontOfTheFields) {
             "/0: bad-phone x\n");
 }
 
+TEST(FtsEntryTest, LinesOfAnyLengthTakenApartAlike) {
+  // Up to 255 bytes the line scanner takes a line apart, beyond it a plain
+  // loop: the same fields, the same last byte out of range.
+  for (const std::size_t pad : {std::size_t{0}, std::size_t{100}, std::size_t{300}}) {
+    const std::string name = std::string(pad, 'n') + "\x7F";
+    const std::string line = "Pvt,7," + name + ",Loc\t,A_Sysop,000-192-0-2-1,9600,CM,IBN:x..y";
+    const std::string col = std::to_string(line.find('\t') + 1);
+    std::string want = "/7: bad-char 0x09 at column " + col + "\n/7: ip-phone 000-192-0-2-1\n/7: speed-300 9600\n" +
+                       "/7: ip-address IBN:x..y\n";
+    if (line.size() > 157) want = "/7: long-line " + std::to_string(line.size()) + " characters\n" + want;
+    EXPECT_EQ(CheckAll({line}), want) << pad;
+  }
+}
+
 TEST(FtsEntryTest, CoordinatorFlagsOncePerScope) {
   EXPECT_EQ(CheckAll({
                 "Zone,2,Z,L,S,1-2-3,300,U,ZEC",

@@ -5,6 +5,7 @@
 
 #include "nvet/check/fts_address.h"
 #include "nvet/check/fts_tables.h"
+#include "pcstring/words.h"
 
 namespace nvet::fts {
 namespace {
@@ -33,24 +34,46 @@ bool IsNodeNumber(std::string_view n) {
 
 }  // namespace
 
-EntryFields SplitEntry(std::string_view line) {
+std::size_t LastOdd(std::string_view line) {
+  for (std::size_t i = line.size(); i-- > 0;) {
+    if (!Printable(line[i])) return i;
+  }
+  return std::string_view::npos;
+}
+
+EntryFields FieldsAt(std::string_view line, const std::size_t* comma, std::size_t found) {
   EntryFields e;
+  e.fields = found + 1;
   std::string_view* const field[7] = {&e.keyword, &e.number, &e.name, &e.location,
                                       &e.sysop,   &e.phone,  &e.speed};
+  const char* const p = line.data();
   std::size_t start = 0;
-  for (std::size_t i = 0; i < 7; ++i) {
-    const std::size_t comma = line.find(',', start);
-    ++e.fields;
-    if (comma == std::string_view::npos) {
-      *field[i] = line.substr(start);
-      return e;
-    }
-    *field[i] = line.substr(start, comma - start);
-    start = comma + 1;
+  for (std::size_t k = 0; k < found; ++k) {
+    *field[k] = std::string_view(p + start, comma[k] - start);
+    start = comma[k] + 1;
   }
-  e.flags = line.substr(start);
-  ++e.fields;
+  if (found < 7) {
+    *field[found] = std::string_view(p + start, line.size() - start);
+  } else {
+    e.flags = std::string_view(p + start, line.size() - start);
+  }
   return e;
+}
+
+EntryFields SplitEntry(std::string_view line) {
+  std::size_t comma[7];
+  std::size_t found = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= line.size() && found < 7; i += 8) {  // eight bytes at a time
+    for (std::uint64_t hits = pcstring::BytesEqual(pcstring::LoadWord(line.data() + i), ',');
+         hits != 0 && found < 7; hits &= hits - 1) {
+      comma[found++] = i + pcstring::FirstMarked(hits);
+    }
+  }
+  for (; i < line.size() && found < 7; ++i) {
+    if (line[i] == ',') comma[found++] = i;
+  }
+  return FieldsAt(line, comma, found);
 }
 
 void CheckLineLength(std::string_view line, FtsList& out) {
@@ -60,31 +83,31 @@ void CheckLineLength(std::string_view line, FtsList& out) {
   d.append(" characters");
 }
 
-void CheckCharacters(std::string_view line, FtsList& out) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (Printable(line[i])) continue;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(line[i]));
-    std::string& d = out.Add(Kind::kBadChar);
-    d.append(hex);
-    d.append(" at column ");
-    AppendNumber(d, i + 1);
-    return;
-  }
+void CheckCharacters(std::string_view line, std::size_t odd, FtsList& out) {
+  if (odd >= line.size()) return;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(line[odd]));
+  std::string& d = out.Add(Kind::kBadChar);
+  d.append(hex);
+  d.append(" at column ");
+  AppendNumber(d, odd + 1);
 }
 
 bool IsPhone(std::string_view p) {
-  if (p == kUnpublished) return true;
-  if (p.size() < kMinPhoneLength || p.size() > kMaxPhoneLength) return false;
+  if (p.size() < kMinPhoneLength || p.size() > kMaxPhoneLength) return p == kUnpublished;
   std::size_t parts = 0;
-  for (std::size_t start = 0;;) {
-    const std::size_t dash = p.find('-', start);
-    if (!AllDigits(p.substr(start, dash == std::string_view::npos ? p.npos : dash - start))) return false;
-    ++parts;
-    if (dash == std::string_view::npos) break;
-    start = dash + 1;
+  bool digits = false;  // the part so far holds a digit
+  for (const char c : p) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '-' && digits) {
+      ++parts;
+      digits = false;
+    } else {
+      return p == kUnpublished;
+    }
   }
-  return parts >= kMinPhoneParts;
+  return digits && parts + 1 >= kMinPhoneParts;
 }
 
 bool HasNoPstnLine(std::string_view phone) {

@@ -17,13 +17,20 @@ struct EntryFields {
   std::size_t fields = 0;  // how many fields the line has (commas + 1)
 };
 EntryFields SplitEntry(std::string_view line);
+// The same, given the places of the line's first `found` commas (at most 7;
+// fewer only when the line has no more).
+EntryFields FieldsAt(std::string_view line, const std::size_t* comma, std::size_t found);
+
+// The place of the last byte outside 20h-7Eh; npos when there is none.
+std::size_t LastOdd(std::string_view line);
 
 // "long-line" for a line (comment lines too) longer than 157 characters.
 void CheckLineLength(std::string_view line, FtsList& out);
 
-// "bad-char" once for an entry line holding a byte outside 20h-7Eh; the
-// detail names the first such byte and its column.
-void CheckCharacters(std::string_view line, FtsList& out);
+// "bad-char" once for an entry line holding a byte outside 20h-7Eh, the last
+// of them at `odd` (as LastOdd finds it); the detail names that byte and its
+// column.
+void CheckCharacters(std::string_view line, std::size_t odd, FtsList& out);
 
 // The keyword, number, sysop, phone and speed fields: "bad-keyword",
 // "bad-number", "bad-sysop", "bad-phone", "ip-phone" and "speed-300".

@@ -109,17 +109,21 @@ TEST(FtsFieldsTest, LineLengthAndCharacters) {
       {std::string(158, 'a'), "long-line 158 characters\n"},
       {std::string(1024, ';'), "long-line 1024 characters\n"},
       {"abc", ""},
-      {std::string("a\tb\x01", 4), "bad-char 0x09 at column 2\n"},
-      {"caf\xC3\xA9", "bad-char 0xC3 at column 4\n"},
+      {std::string("a\tb\x01", 4), "bad-char 0x01 at column 4\n"},  // the last one
+      {"caf\xC3\xA9", "bad-char 0xA9 at column 5\n"},
       {"del\x7F", "bad-char 0x7F at column 4\n"},
       {"lf\ninside", "bad-char 0x0A at column 3\n"},
       {std::string(" ~"), ""},
+      // Behind the seventh comma, in a word and in the bytes after the last word.
+      {",1,N,L,S,1-2-3,300,CM,XA,V32B,V42B\x01,XX", "bad-char 0x01 at column 35\n"},
+      {",1,N,L,S,1-2-3,300,CM,XA,V32B,V42B,XX\x80", "bad-char 0x80 at column 38\n"},
+      {",1,N,\x1BL,S,1-2-3,300,CM\x02", "bad-char 0x02 at column 23\n"},
       {std::string("\0", 1), "bad-char 0x00 at column 1\n"},
   };
   for (const auto& c : cases) {
     FtsList out;
     CheckLineLength(c.line, out);
-    CheckCharacters(c.line, out);
+    CheckCharacters(c.line, LastOdd(c.line), out);
     EXPECT_EQ(Shown(out), c.want) << c.line.size();
   }
 }

@@ -41,13 +41,13 @@ FileCheck::FileCheck(std::string_view file_name) {
   if (ext.size() == kDayDigits && AllDigits(ext)) day_.assign(ext);
 }
 
-void FileCheck::Line(std::string_view line, Count number) {
+void FileCheck::Line(std::string_view line, Count number, bool may_hold_lf) {
   if (number == 1) {
     has_header_ = !line.empty() && line[0] == ';';
     if (has_header_) header_.assign(line);
   }
   crc_.AddLine(line);
-  if (bad_end_line_ == 0 && line.find('\n') != std::string_view::npos) {
+  if (bad_end_line_ == 0 && may_hold_lf && line.find('\n') != std::string_view::npos) {
     bad_end_line_ = number;
     bad_end_ = "LF without CR inside the line";
   }

@@ -21,8 +21,9 @@ class FileCheck {
   explicit FileCheck(std::string_view file_name);
 
   // Every line in file order, as it stands in the file (not cut, without its
-  // line end), numbered from 1.
-  void Line(std::string_view line, Count number);
+  // line end), numbered from 1; `may_hold_lf` false when the line is known
+  // to hold no byte out of range.
+  void Line(std::string_view line, Count number, bool may_hold_lf = true);
   // How line `number` ended, once that is known.
   void LineEnded(Count number, LineReader::LineEnd end);
   // After the last line: whether a 0x1A ended the data and how many bytes

@@ -4,19 +4,26 @@
 
 #include "nvet/check/fts_address.h"
 #include "pcstring/pcstring.h"
+#include "pcstring/words.h"
 
 namespace nvet::fts {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 4;  // the longest name of the tables (V32B, INO4)
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+std::size_t SlotOf(std::uint64_t key, std::size_t slots) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56) & (slots - 1);
+}
 
 // The upper-cased name of 1 to 4 characters packed into a word, its length
 // above the bytes; 0 for a longer or empty one.
 std::uint64_t Key(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameLength) return 0;
   std::uint64_t k = name.size();
-  for (const char c : name) k = k << 8 | static_cast<unsigned char>(pcstring::UpcaseByte(c));
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    k = k << 8 | (b ^ (static_cast<unsigned>(b - 'a') < 26u ? 0x20u : 0u));  // upper-cased
+  }
   return k;
 }
 
@@ -78,8 +85,10 @@ void Pair(std::string& d, std::string_view a, std::string_view b) {
 int FlagCheck::NameOf(std::string_view text) const {
   const std::uint64_t k = Key(text);
   if (k == 0) return -1;
-  const auto it = std::lower_bound(keys_.begin(), keys_.end(), std::pair<std::uint64_t, int>(k, -1));
-  return it != keys_.end() && it->first == k ? it->second : -1;
+  for (std::size_t i = SlotOf(k, kSlots);; i = (i + 1) & (kSlots - 1)) {
+    if (slots_[i].first == k) return slots_[i].second;
+    if (slots_[i].first == 0) return -1;
+  }
 }
 
 int FlagCheck::Register(std::string_view text) {
@@ -88,8 +97,10 @@ int FlagCheck::Register(std::string_view text) {
   }
   names_.push_back(Name{text});
   const int id = static_cast<int>(names_.size() - 1);
-  keys_.emplace_back(Key(text), id);
-  std::sort(keys_.begin(), keys_.end());
+  const std::uint64_t k = Key(text);
+  std::size_t i = SlotOf(k, kSlots);
+  while (slots_[i].first != 0) i = (i + 1) & (kSlots - 1);
+  slots_[i] = {k, id};
   return id;
 }
 
@@ -117,19 +128,28 @@ FlagCheck::FlagCheck() {
   for (const Implies& row : kImplies) {
     const int f = Register(row.flag);
     RegisterGroup(row.implied, a);
-    for (const int i : a) names_[static_cast<std::size_t>(f)].implies |= std::uint64_t{1} << i;
+    for (const int i : a) {
+      names_[static_cast<std::size_t>(f)].implies |= std::uint64_t{1} << i;
+      names_[static_cast<std::size_t>(i)].implied_by |= std::uint64_t{1} << f;
+    }
   }
   for (const Incompatible& row : kIncompatible) {
     RegisterGroup(row.group_a, a);
     RegisterGroup(row.group_b, b);
     for (const int x : a) {
-      for (const int y : b) incompatible_.emplace_back(x, y);
+      for (const int y : b) {
+        incompatible_.emplace_back(x, y);
+        incompatible_names_ |= std::uint64_t{1} << x | std::uint64_t{1} << y;
+      }
     }
   }
   cm_ = Register(kContinuousMail);
   for (std::size_t i = 0; i < std::size(kCoordinatorFlags); ++i) coordinator_[i] = Register(kCoordinatorFlags[i].name);
   nc_ = Register(kNetCoordinatorFlag);
-  first_of_name_.assign(names_.size(), kNone);
+  for (const int c : coordinator_) coordinator_names_ |= std::uint64_t{1} << c;
+  coordinator_names_ |= std::uint64_t{1} << nc_;
+  first_written_.assign(names_.size(), std::string_view());
+  first_at_.assign(names_.size(), 0);
 }
 
 bool FlagCheck::HasCoordinatorFlag(std::size_t i) const {
@@ -222,47 +242,85 @@ void FlagCheck::CheckTime(const Flag& f, FtsList& out) {
 }
 
 void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    if ((present_ >> i & 1) != 0) first_of_name_[i] = kNone;
-  }
   present_ = 0;
+  order_.clear();
   flags_.clear();
   time_flags_.clear();
   bare_protocols_.clear();
 
   // The flags as written; the user flags from the first flag beginning with
-  // 'U' on (§6.1): a 'U' by itself, or glued to the first user flag.
+  // 'U' on (§6.1): a 'U' by itself, or glued to the first user flag. Of the
+  // flags of the tables the first of each name is noted; the Internet flags
+  // and the flags of the time flags' shape are kept for the checks below.
   bool user = false;
-  for (std::size_t start = 0; start <= field.size();) {
-    std::size_t end = field.find(',', start);
-    if (end == std::string_view::npos) end = field.size();
-    const std::string_view written = field.substr(start, end - start);
-    start = end + 1;
-    if (written.empty()) continue;
-    Flag f;
-    f.written = f.text = written;
-    if (!user && (written[0] == 'U' || written[0] == 'u')) {
-      user = true;
-      if (written.size() == 1) continue;
-      out.Add(Kind::kGluedU, written);
-      f.text.remove_prefix(1);
+  std::uint32_t position = 0;
+  const char* p = field.data();
+  const char* const e = p + field.size();
+  for (;; ++position) {
+    // The flag's end and its first colon, eight bytes at a time.
+    const char* q = p;
+    const char* colon = nullptr;
+    for (;;) {
+      if (e - q < 8) {
+        for (; q != e && *q != ','; ++q) {
+          if (*q == ':' && colon == nullptr) colon = q;
+        }
+        break;
+      }
+      const std::uint64_t w = pcstring::LoadWord(q);
+      const std::uint64_t commas = pcstring::BytesEqual(w, ',');
+      std::uint64_t colons = pcstring::BytesEqual(w, ':');
+      if (commas != 0) colons &= (commas & (0 - commas)) - 1;  // those in front of the comma
+      if (colon == nullptr && colons != 0) colon = q + pcstring::FirstMarked(colons);
+      if (commas != 0) {
+        q += pcstring::FirstMarked(commas);
+        break;
+      }
+      q += 8;
     }
-    f.user = user;
-    const std::size_t colon = f.text.find(':');
-    const std::string_view flag_name = f.text.substr(0, colon);
-    if (colon != std::string_view::npos) {
-      f.arg = f.text.substr(colon + 1);
-      f.has_arg = true;
+    const std::string_view written(p, static_cast<std::size_t>(q - p));
+    if (!written.empty()) {
+      std::string_view text = written;
+      bool keep = true;
+      if (!user && (written[0] == 'U' || written[0] == 'u')) {
+        user = true;
+        if (written.size() == 1) {
+          keep = false;
+        } else {
+          out.Add(Kind::kGluedU, written);
+          text.remove_prefix(1);
+        }
+      }
+      if (keep) {
+        if (user && text.size() > kMaxUserFlagLength) out.Add(Kind::kUserFlagLength, written);
+        const std::size_t name_end = colon == nullptr ? text.size() : static_cast<std::size_t>(colon - text.data());
+        const int id = NameOf(text.substr(0, name_end));
+        const bool time_shape = text[0] == '#' || text[0] == '!' || (text.size() == 3 && text[0] == 'T');
+        if (id >= 0) {
+          const auto i = static_cast<std::size_t>(id);
+          const std::uint64_t bit = std::uint64_t{1} << i;
+          if ((present_ & bit) == 0) {
+            present_ |= bit;
+            first_written_[i] = written;
+            first_at_[i] = position;
+            order_.push_back(static_cast<std::uint8_t>(i));
+          }
+        }
+        if (time_shape || (id >= 0 && names_[static_cast<std::size_t>(id)].category != Category::kOther)) {
+          Flag& f = flags_.emplace_back();
+          f.written = written;
+          f.text = text;
+          if (colon != nullptr) {
+            f.arg = text.substr(name_end + 1);
+            f.has_arg = true;
+          }
+          f.user = user;
+          f.name = id;
+        }
+      }
     }
-    f.name = NameOf(flag_name);
-    if (f.user && f.text.size() > kMaxUserFlagLength) out.Add(Kind::kUserFlagLength, written);
-    flags_.push_back(f);
-    const Flag& kept = flags_.back();
-    if (kept.name >= 0) {
-      const auto id = static_cast<std::size_t>(kept.name);
-      present_ |= std::uint64_t{1} << id;
-      if (first_of_name_[id] == kNone) first_of_name_[id] = flags_.size() - 1;
-    }
+    if (q == e) break;
+    p = q + 1;
   }
 
   // Per flag: the Internet flags' arguments and the time flags.
@@ -287,32 +345,32 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
 
   if (cm_ >= 0 && (present_ >> cm_ & 1) != 0) {
     for (const std::size_t i : time_flags_) {
-      Pair(out.Add(Kind::kCmTime), flags_[first_of_name_[static_cast<std::size_t>(cm_)]].written, flags_[i].written);
+      Pair(out.Add(Kind::kCmTime), first_written_[static_cast<std::size_t>(cm_)], flags_[i].written);
     }
   }
 
-  // Each implied flag once, with the first flag of the entry that implies it.
-  for (const Flag& f : flags_) {
-    if (f.name < 0) continue;
-    const auto id = static_cast<std::size_t>(f.name);
-    if (first_of_name_[id] != static_cast<std::size_t>(&f - flags_.data())) continue;
-    const Flag* by = nullptr;
-    for (std::size_t g = 0; g < names_.size(); ++g) {
-      if ((present_ >> g & 1) == 0 || (names_[g].implies >> id & 1) == 0) continue;
-      const Flag& cand = flags_[first_of_name_[g]];
-      if (by == nullptr || &cand < by) by = &cand;
+  // Each implied flag once (in field order), with the first flag of the
+  // entry that implies it.
+  for (const std::uint8_t id : order_) {
+    const std::uint64_t by = present_ & names_[id].implied_by;
+    if (by == 0) continue;
+    std::size_t first = __builtin_ctzll(by);
+    for (std::uint64_t m = by & (by - 1); m != 0; m &= m - 1) {
+      const auto g = static_cast<std::size_t>(__builtin_ctzll(m));
+      if (first_at_[g] < first_at_[first]) first = g;
     }
-    if (by == nullptr) continue;
     std::string& d = out.Add(Kind::kImpliedFlag);
-    d.assign(f.written);
+    d.assign(first_written_[id]);
     d.append(" by ");
-    d.append(by->written);
+    d.append(first_written_[first]);
   }
 
-  for (const auto& [a, b] : incompatible_) {
-    if ((present_ >> a & 1) == 0 || (present_ >> b & 1) == 0) continue;
-    Pair(out.Add(Kind::kIncompatible), flags_[first_of_name_[static_cast<std::size_t>(a)]].written,
-         flags_[first_of_name_[static_cast<std::size_t>(b)]].written);
+  if ((present_ & incompatible_names_) != 0) {
+    for (const auto& [a, b] : incompatible_) {
+      if ((present_ >> a & 1) == 0 || (present_ >> b & 1) == 0) continue;
+      Pair(out.Add(Kind::kIncompatible), first_written_[static_cast<std::size_t>(a)],
+           first_written_[static_cast<std::size_t>(b)]);
+    }
   }
 }
 

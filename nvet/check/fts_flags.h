@@ -32,6 +32,8 @@ class FlagCheck {
   // kCoordinatorFlags[i], and the NC flag.
   bool HasCoordinatorFlag(std::size_t i) const;
   bool HasNetCoordinatorFlag() const;
+  // Whether it carries any of them.
+  bool HasAnyCoordinatorFlag() const { return (present_ & coordinator_names_) != 0; }
 
  private:
   enum class Category : std::uint8_t { kOther, kProtocol, kServerAddress, kEmailProtocol, kEmailAddress };
@@ -39,7 +41,8 @@ class FlagCheck {
     std::string_view text;
     Category category = Category::kOther;
     std::uint32_t default_port = 0;
-    std::uint64_t implies = 0;  // the names it implies, one bit per name
+    std::uint64_t implies = 0;     // the names it implies, one bit per name
+    std::uint64_t implied_by = 0;  // the names that imply it
   };
   struct Flag {
     std::string_view written;  // as in the line, a glued 'U' included
@@ -59,14 +62,22 @@ class FlagCheck {
   void CheckTime(const Flag& f, FtsList& out);
 
   std::vector<Name> names_;
-  std::vector<std::pair<std::uint64_t, int>> keys_;  // packed upper-cased name, index; sorted
-  std::vector<std::pair<int, int>> incompatible_;    // name pairs, in table order
+  // The names by their packed upper-cased text, open addressing.
+  static constexpr std::size_t kSlots = 256;
+  std::pair<std::uint64_t, int> slots_[kSlots] = {};
+  std::vector<std::pair<int, int>> incompatible_;  // name pairs, in table order
+  std::uint64_t incompatible_names_ = 0;           // every name of those pairs
+  std::uint64_t coordinator_names_ = 0;            // the coordinator flags and NC
   int cm_ = -1, nc_ = -1;
   int coordinator_[std::size(kCoordinatorFlags)] = {};
 
   // Per entry, reused.
-  std::vector<Flag> flags_;
-  std::vector<std::size_t> first_of_name_;   // the index in flags_ of each name's first flag
+  std::vector<Flag> flags_;  // the Internet flags and the flags of the time flags' shape
+  // Per name present (see present_): its first flag as written and where it
+  // stands in the field; and the names in the order of their first flags.
+  std::vector<std::string_view> first_written_;
+  std::vector<std::uint32_t> first_at_;
+  std::vector<std::uint8_t> order_;
   std::vector<std::size_t> time_flags_;      // indices in flags_
   std::vector<std::size_t> bare_protocols_;  // protocol flags without an address
   std::uint64_t present_ = 0;                // one bit per name

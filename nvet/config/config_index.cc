@@ -70,11 +70,11 @@ ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& k
     const std::string& entry = t.VALID[v];
     if (const std::size_t s = entry.find('*'); s != std::string::npos) {
       star.emplace_back(entry.substr(0, s), static_cast<std::uint32_t>(v));
-      star_lengths_ |= std::uint64_t{1} << s;
+      if (s < 256) star_lengths_[s / 64] |= std::uint64_t{1} << (s % 64);
     }
     if (const std::size_t q = entry.find('?'); q != std::string::npos) {
       query.emplace_back(entry.substr(0, q) + static_cast<char>(entry.size()), static_cast<std::uint32_t>(v));
-      query_lengths_ |= std::uint64_t{1} << q;
+      if (q < 256) query_lengths_[q / 64] |= std::uint64_t{1} << (q % 64);
     }
   }
   for (const auto& [k, span] : Spans<Span>(star, rule_list_)) star_rules_.FindOrInsert(k) = span;
@@ -181,18 +181,22 @@ void ConfigIndex::AppendMatches(std::string_view flag, bool first_only, std::vec
       rows.push_back(std::uint64_t{v} << 1 | rule);
     }
   };
-  char key[FWID + 1];
-  for (std::uint64_t lengths = query_lengths_; lengths != 0; lengths &= lengths - 1) {
-    const auto q = static_cast<std::size_t>(__builtin_ctzll(lengths));
-    if (q >= flag.size()) break;
-    std::memcpy(key, flag.data(), q);
-    key[q] = static_cast<char>(flag.size());
-    take(query_rules_.Find(std::string_view(key, q + 1)), 0);
+  char key[256 + 1];
+  for (std::size_t w = 0; w < query_lengths_.size() && 64 * w < flag.size(); ++w) {
+    for (std::uint64_t lengths = query_lengths_[w]; lengths != 0; lengths &= lengths - 1) {
+      const std::size_t q = 64 * w + static_cast<std::size_t>(__builtin_ctzll(lengths));
+      if (q >= flag.size() || q >= 256) break;
+      std::memcpy(key, flag.data(), q);
+      key[q] = static_cast<char>(flag.size());
+      take(query_rules_.Find(std::string_view(key, q + 1)), 0);
+    }
   }
-  for (std::uint64_t lengths = star_lengths_; lengths != 0; lengths &= lengths - 1) {
-    const auto s = static_cast<std::size_t>(__builtin_ctzll(lengths));
-    if (s > flag.size()) break;
-    take(star_rules_.Find(flag.substr(0, s)), 1);
+  for (std::size_t w = 0; w < star_lengths_.size() && 64 * w <= flag.size(); ++w) {
+    for (std::uint64_t lengths = star_lengths_[w]; lengths != 0; lengths &= lengths - 1) {
+      const std::size_t s = 64 * w + static_cast<std::size_t>(__builtin_ctzll(lengths));
+      if (s > flag.size()) break;
+      take(star_rules_.Find(flag.substr(0, s)), 1);
+    }
   }
   if (first_only) {
     if (first == kNone) first = stop;
@@ -234,8 +238,9 @@ void ConfigIndex::AppendExclusivePairs(std::string_view first, std::string_view 
     }
     return;
   }
-  if (first.size() > FWID || second.size() > FWID) return;
-  char key[2 * FWID + 1];
+  // Two flags of a line: at most 255 bytes each (not cut to 32 with --fts).
+  if (first.size() > kMaxString || second.size() > kMaxString) return;
+  char key[2 * kMaxString + 1];
   std::memcpy(key, first.data(), first.size());
   std::memcpy(key + first.size(), second.data(), second.size());
   key[first.size() + second.size()] = static_cast<char>(first.size());

@@ -3,6 +3,7 @@
 // tables in table order. Both give exactly the same answers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -85,10 +86,11 @@ class ConfigIndex {
   // entry's length that begins with the text in front of its first '?':
   // query_rules_ is keyed by that text followed by one byte holding the
   // length. Both spans are of rule_list_. The masks have bit L set when some
-  // key text has L bytes, so a flag is looked up only at those lengths.
+  // key text has L bytes (L below 256: a flag has at most a line's 255), so a
+  // flag is looked up only at those lengths.
   FlatTable<Span> star_rules_, query_rules_;
   std::vector<std::uint32_t> rule_list_;
-  std::uint64_t star_lengths_ = 0, query_lengths_ = 0;
+  std::array<std::uint64_t, 4> star_lengths_{}, query_lengths_{};
   // VALID entries by their upper-cased text: where their indices (in table
   // order) stand in valid_upper_list_, and how many.
   FlatTable<Span> valid_upper_;

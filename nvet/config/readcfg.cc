@@ -16,20 +16,24 @@ namespace {
 
 using pcstring::TRIM;
 
-std::string FlagValue(bool case_sensitive, std::string_view v) {
-  std::string out(Cut(v, FWID));
+// A value as a table holds it: cut to 32 characters, or whole (with --fts,
+// as the standards removed the limit).
+std::string_view Held(std::string_view v, bool whole) { return whole ? v : Cut(v, FWID); }
+
+std::string FlagValue(bool case_sensitive, std::string_view v, bool whole) {
+  std::string out(Held(v, whole));
   if (!case_sensitive) pcstring::UpcaseInPlace(out);
   return out;
 }
 
 // "A B", "A -> B", "A B C D" (gives A and "C D"), "A" (gives "" and A).
-Pair SplitPair(bool case_sensitive, std::string_view value) {
+Pair SplitPair(bool case_sensitive, std::string_view value, bool whole) {
   const std::size_t p = value.find(' ');
   const std::string_view first = p == std::string_view::npos ? std::string_view() : TRIM(value.substr(0, p));
   const std::string_view rest = p == std::string_view::npos ? value : TRIM(value.substr(p));
   const std::size_t q = rest.find(' ');
   const std::string_view second = q == std::string_view::npos ? rest : TRIM(rest.substr(q));
-  return {FlagValue(case_sensitive, first), FlagValue(case_sensitive, second)};
+  return {FlagValue(case_sensitive, first, whole), FlagValue(case_sensitive, second, whole)};
 }
 
 // Stable sort by the first value, then of every run of equal first values
@@ -48,19 +52,19 @@ void SortAndKeepLast(std::vector<Pair>& table) {
 
 }  // namespace
 
-bool TakeConfigLine(ConfigTables& t, std::string_view line, bool case_sensitive) {
+bool TakeConfigLine(ConfigTables& t, std::string_view line, bool case_sensitive, bool whole_values) {
   const std::size_t sp = line.find(' ');
   const std::string keyword =
       sp == std::string_view::npos ? std::string() : pcstring::UPSTR(TRIM(line.substr(0, sp)));
   const std::string_view value = sp == std::string_view::npos ? std::string_view() : TRIM(line.substr(sp));
   if (keyword == "VALID") {
-    t.VALID.push_back(FlagValue(case_sensitive, value));
+    t.VALID.push_back(FlagValue(case_sensitive, value, whole_values));
   } else if (keyword == "SUGGEST") {
-    t.SUGGEST.push_back(SplitPair(case_sensitive, value));
+    t.SUGGEST.push_back(SplitPair(case_sensitive, value, whole_values));
   } else if (keyword == "EXCLUSIVE") {
-    t.EXCL.push_back(SplitPair(case_sensitive, value));
+    t.EXCL.push_back(SplitPair(case_sensitive, value, whole_values));
   } else if (keyword == "SPEED") {
-    t.SPEEDS.emplace_back(Cut(value, FWID));
+    t.SPEEDS.emplace_back(Held(value, whole_values));
   } else {
     return false;
   }
@@ -76,7 +80,7 @@ void TidyConfig(ConfigTables& t, bool case_sensitive) {
   if (!t.EXCL.empty()) SortAndKeepLast(t.EXCL);
 }
 
-ConfigError READCFG(const std::string& name, bool case_sensitive, ConfigTables& t) {
+ConfigError READCFG(const std::string& name, bool case_sensitive, ConfigTables& t, bool whole_values) {
   t = ConfigTables{};
   ConfigError error;
   // Opened once: the handle that shows the file is there is the one read
@@ -95,7 +99,7 @@ ConfigError READCFG(const std::string& name, bool case_sensitive, ConfigTables& 
       ++lineno;
       const std::string_view line = in.ReadLine();
       if (line.empty() || line.find(';') != std::string_view::npos) continue;
-      if (!TakeConfigLine(t, line, case_sensitive)) {
+      if (!TakeConfigLine(t, line, case_sensitive, whole_values)) {
         error.what = ConfigError::What::kBadLine;
         error.line = lineno;
         return error;

@@ -29,13 +29,14 @@ struct ConfigError {
 };
 
 // Reads the configuration file `name` into `tables` (emptied first) and tidies
-// them unless `case_sensitive`. Answers what went wrong, kNone when nothing.
+// them unless `case_sensitive`. Values are cut to 32 characters unless
+// `whole_values` (--fts). Answers what went wrong, kNone when nothing.
 // Writes nothing anywhere.
-ConfigError READCFG(const std::string& name, bool case_sensitive, ConfigTables& tables);
+ConfigError READCFG(const std::string& name, bool case_sensitive, ConfigTables& tables, bool whole_values = false);
 
 // Takes one configuration line (already known not to be a comment or empty)
 // into the tables; false when its keyword is not one of the four.
-bool TakeConfigLine(ConfigTables& tables, std::string_view line, bool case_sensitive);
+bool TakeConfigLine(ConfigTables& tables, std::string_view line, bool case_sensitive, bool whole_values = false);
 
 // Sorts and cleans SUGGEST and EXCL as a case-insensitive run needs.
 void TidyConfig(ConfigTables& tables, bool case_sensitive);

@@ -1,5 +1,6 @@
-// A hash table of short byte-string keys (at most 32 bytes, stored inline),
-// open addressing with linear probing, hashed with the run's keyed hash. Emptying it is O(1): every slot carries
+// A hash table of short byte-string keys (up to 32 bytes stored inline, longer
+// ones in a TextTable of their own), open addressing with linear probing,
+// hashed with the run's keyed hash. Emptying it is O(1): every slot carries
 // the generation it was written in, and a slot of an older generation is
 // empty. Nothing is ever erased; callers keep a "nothing here" value instead.
 #pragma once
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,126 +16,6 @@
 #include "nvet/core/keyed_hash.h"
 #include "pcstring/words.h"
 #include <vector>
-
-namespace nvet {
-
-// A key padded with zero bytes to 32, as four words: hashing and comparing
-// it takes a few instructions and no library call.
-struct PaddedKey {
-  std::uint64_t w[4] = {0, 0, 0, 0};
-  std::uint8_t len = 0;
-
-  explicit PaddedKey(std::string_view s) {
-    // Whole words by fixed-size copies, the last few bytes by shifts: keys are
-    // short, and a library copy of a variable length costs more than this.
-    len = static_cast<std::uint8_t>(s.size());
-    const char* p = s.data();
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) std::memcpy(&w[i / 8], p + i, 8);
-    std::uint64_t tail = 0;
-    for (std::size_t k = i; k < s.size(); ++k) {
-      tail |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * (k - i));
-    }
-    if (i < s.size()) w[i / 8] = tail;
-  }
-};
-
-template <class V>
-class FlatTable {
- public:
-  static constexpr std::size_t kMaxKey = 32;
-
-  // `key` must outlive the table.
-  explicit FlatTable(const HashKey& key) : key_(&key) { slots_.resize(16); }
-
-  // The value stored under `key`, or null.
-  V* Find(std::string_view key) { return const_cast<V*>(std::as_const(*this).Find(key)); }
-  const V* Find(std::string_view key) const {
-    if (key.size() > kMaxKey) return nullptr;
-    const PaddedKey k(key);
-    const std::size_t i = Probe(k, key_->Words(k.w, k.len));
-    return slots_[i].gen == gen_ ? &slots_[i].value : nullptr;
-  }
-
-  // The value under `key`, inserted as V{} when missing. `key` must not be
-  // longer than 32 bytes.
-  V& FindOrInsert(std::string_view key) { return Insert(key).first; }
-
-  // As FindOrInsert; the second answer is true when the key was missing.
-  std::pair<V&, bool> Insert(std::string_view key) {
-    const PaddedKey k(key);
-    const std::uint64_t h = key_->Words(k.w, k.len);
-    std::size_t i = Probe(k, h);
-    if (slots_[i].gen == gen_) return {slots_[i].value, false};
-    if ((size_ + 1) * 4 > slots_.size() * 3) {
-      Grow();
-      i = Probe(k, h);
-    }
-    Slot& s = slots_[i];
-    s.gen = gen_;
-    s.len = k.len;
-    std::memcpy(s.key, k.w, sizeof s.key);
-    s.value = V{};
-    ++size_;
-    return {s.value, true};
-  }
-
-  void Clear() {
-    size_ = 0;
-    if (++gen_ == 0) {  // generations ran out: start the slots afresh
-      for (Slot& s : slots_) s.gen = 0;
-      gen_ = 1;
-    }
-  }
-
-  std::size_t size() const { return size_; }
-  // The bytes its slots take.
-  std::size_t bytes() const { return slots_.size() * sizeof(Slot); }
-  // The bytes the next Insert of a missing key may add.
-  std::size_t GrowthFor() const { return (size_ + 1) * 4 > slots_.size() * 3 ? 2 * bytes() : 0; }
-
- private:
-  struct Slot {
-    std::uint64_t key[4] = {0, 0, 0, 0};  // zero-padded
-    std::uint32_t gen = 0;
-    std::uint8_t len = 0;
-    V value{};
-  };
-
-  std::size_t Probe(const PaddedKey& k, std::uint64_t h) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(h) & mask;
-    for (;;) {
-      const Slot& s = slots_[i];
-      if (s.gen != gen_) return i;
-      if (s.len == k.len && s.key[0] == k.w[0] && s.key[1] == k.w[1] && s.key[2] == k.w[2] &&
-          s.key[3] == k.w[3]) {
-        return i;
-      }
-      i = (i + 1) & mask;
-    }
-  }
-
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::uint32_t old_gen = gen_;
-    for (Slot& s : old) {
-      if (s.gen != old_gen) continue;
-      PaddedKey k{std::string_view()};
-      std::memcpy(k.w, s.key, sizeof k.w);
-      k.len = s.len;
-      slots_[Probe(k, key_->Words(k.w, k.len))] = s;
-    }
-  }
-
-  const HashKey* key_;
-  std::vector<Slot> slots_;
-  std::uint32_t gen_ = 1;  // slots start at generation 0: empty
-  std::size_t size_ = 0;
-};
-
-}  // namespace nvet
 
 namespace nvet {
 
@@ -205,6 +87,136 @@ class TextTable {
   std::vector<Slot> slots_;
   std::string keys_;
   std::size_t size_ = 0;
+};
+
+
+// A key padded with zero bytes to 32, as four words: hashing and comparing
+// it takes a few instructions and no library call.
+struct PaddedKey {
+  std::uint64_t w[4] = {0, 0, 0, 0};
+  std::uint8_t len = 0;
+
+  explicit PaddedKey(std::string_view s) {
+    // Whole words by fixed-size copies, the last few bytes by shifts: keys are
+    // short, and a library copy of a variable length costs more than this.
+    len = static_cast<std::uint8_t>(s.size());
+    const char* p = s.data();
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) std::memcpy(&w[i / 8], p + i, 8);
+    std::uint64_t tail = 0;
+    for (std::size_t k = i; k < s.size(); ++k) {
+      tail |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * (k - i));
+    }
+    if (i < s.size()) w[i / 8] = tail;
+  }
+};
+
+template <class V>
+class FlatTable {
+ public:
+  static constexpr std::size_t kMaxKey = 32;
+
+  // `key` must outlive the table.
+  explicit FlatTable(const HashKey& key) : key_(&key) { slots_.resize(16); }
+
+  // The value stored under `key`, or null.
+  V* Find(std::string_view key) { return const_cast<V*>(std::as_const(*this).Find(key)); }
+  const V* Find(std::string_view key) const {
+    if (key.size() > kMaxKey) return long_ == nullptr ? nullptr : long_->Find(key, key_->Text(key));
+    const PaddedKey k(key);
+    const std::size_t i = Probe(k, key_->Words(k.w, k.len));
+    return slots_[i].gen == gen_ ? &slots_[i].value : nullptr;
+  }
+
+  // The value under `key`, inserted as V{} when missing. Keys longer than
+  // 32 bytes (flags and configuration values are not cut with --fts) go to a
+  // table of their own.
+  V& FindOrInsert(std::string_view key) { return Insert(key).first; }
+
+  // As FindOrInsert; the second answer is true when the key was missing.
+  std::pair<V&, bool> Insert(std::string_view key) {
+    if (key.size() > kMaxKey) return InsertLong(key);
+    const PaddedKey k(key);
+    const std::uint64_t h = key_->Words(k.w, k.len);
+    std::size_t i = Probe(k, h);
+    if (slots_[i].gen == gen_) return {slots_[i].value, false};
+    if ((size_ + 1) * 4 > slots_.size() * 3) {
+      Grow();
+      i = Probe(k, h);
+    }
+    Slot& s = slots_[i];
+    s.gen = gen_;
+    s.len = k.len;
+    std::memcpy(s.key, k.w, sizeof s.key);
+    s.value = V{};
+    ++size_;
+    return {s.value, true};
+  }
+
+  void Clear() {
+    size_ = 0;
+    if (long_ != nullptr) long_->Clear();
+    if (++gen_ == 0) {  // generations ran out: start the slots afresh
+      for (Slot& s : slots_) s.gen = 0;
+      gen_ = 1;
+    }
+  }
+
+  std::size_t size() const { return size_; }
+  // The bytes its slots take.
+  std::size_t bytes() const { return slots_.size() * sizeof(Slot) + (long_ == nullptr ? 0 : long_->bytes()); }
+  // The bytes the next Insert of a missing key may add.
+  std::size_t GrowthFor() const { return (size_ + 1) * 4 > slots_.size() * 3 ? 2 * bytes() : 0; }
+
+ private:
+  struct Slot {
+    std::uint64_t key[4] = {0, 0, 0, 0};  // zero-padded
+    std::uint32_t gen = 0;
+    std::uint8_t len = 0;
+    V value{};
+  };
+
+  std::size_t Probe(const PaddedKey& k, std::uint64_t h) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    for (;;) {
+      const Slot& s = slots_[i];
+      if (s.gen != gen_) return i;
+      if (s.len == k.len && s.key[0] == k.w[0] && s.key[1] == k.w[1] && s.key[2] == k.w[2] &&
+          s.key[3] == k.w[3]) {
+        return i;
+      }
+      i = (i + 1) & mask;
+    }
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::uint32_t old_gen = gen_;
+    for (Slot& s : old) {
+      if (s.gen != old_gen) continue;
+      PaddedKey k{std::string_view()};
+      std::memcpy(k.w, s.key, sizeof k.w);
+      k.len = s.len;
+      slots_[Probe(k, key_->Words(k.w, k.len))] = s;
+    }
+  }
+
+  std::pair<V&, bool> InsertLong(std::string_view key) {
+    if (long_ == nullptr) long_ = std::make_unique<TextTable<V>>();
+    const std::uint64_t h = key_->Text(key);
+    if (const V* found = long_->Find(key, h)) return {const_cast<V&>(*found), false};
+    long_->Insert(key, h, V{});
+    ++size_;
+    return {const_cast<V&>(*long_->Find(key, h)), true};
+  }
+
+  const HashKey* key_;
+  std::vector<Slot> slots_;
+  std::uint32_t gen_ = 1;  // slots start at generation 0: empty
+  std::size_t size_ = 0;
+  std::unique_ptr<TextTable<V>> long_;  // keys longer than kMaxKey
 };
 
 }  // namespace nvet

@@ -15,7 +15,7 @@
 namespace nvet {
 
 // How the text report names each kind of the standards' rules in its 'bad'
-// column (at most 16 characters).
+// column (at most 15 characters: a blank stays in front).
 constexpr std::string_view FtsMessage(Kind k) {
   switch (k) {
     case Kind::kCrcMismatch: return "crc mismatch";
@@ -41,7 +41,7 @@ constexpr std::string_view FtsMessage(Kind k) {
     case Kind::kIncompatible: return "incompatible";
     case Kind::kGluedU: return "glued 'U'";
     case Kind::kUserFlagLength: return "long user flag";
-    case Kind::kCoordinatorFlag: return "coordinator flag";
+    case Kind::kCoordinatorFlag: return "coordinator";
     default: return KindName(k);
   }
 }

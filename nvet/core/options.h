@@ -43,6 +43,9 @@ struct Options {
   // --html=FILE: the run as an HTML page in html_file; empty without it.
   std::string html_file;
   bool strict = false;        // --strict
+  // --fts: the rules of the nodelist standards FTS-5000 and FTS-5001 too,
+  // and the classic rules they changed in their changed form.
+  bool FTS = false;
 
   // How the run's tables are built (plain scans only for checking that both
   // forms agree).

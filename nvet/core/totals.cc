@@ -10,8 +10,10 @@ void Totals::SizeCounts(std::size_t valid, std::size_t exclusive, std::size_t sp
 
 void Totals::TakeEntry(std::span<const Finding> findings) {
   if (findings.empty()) return;
-  ISERROR = true;
-  ++ERRNODES;
+  if (!IsFtsKind(findings.front().kind)) {  // the classic findings come first
+    ISERROR = true;
+    ++ERRNODES;
+  }
   bool false_u = false;
   for (const Finding& f : findings) {
     ++by_level[static_cast<std::size_t>(f.level)];
@@ -41,9 +43,26 @@ void Totals::TakeNonDupeHost(const Finding& host) {
   ++ERRNODES;
 }
 
+void Totals::TakeFile(std::span<const Finding> findings) {
+  for (const Finding& f : findings) {
+    ++by_kind[static_cast<std::size_t>(f.kind)];
+    ++by_level[static_cast<std::size_t>(f.level)];
+  }
+}
+
 Count Totals::ERRCOUNT() const {
   Count sum = 0;
-  for (const Count c : by_kind) sum += c;
+  for (const KindInfo& k : kKinds) {
+    if (!IsFtsKind(k.kind)) sum += by_kind[static_cast<std::size_t>(k.kind)];
+  }
+  return sum;
+}
+
+Count Totals::FtsCount(Level level) const {
+  Count sum = 0;
+  for (const KindInfo& k : kKinds) {
+    if (IsFtsKind(k.kind) && k.level == level) sum += by_kind[static_cast<std::size_t>(k.kind)];
+  }
   return sum;
 }
 

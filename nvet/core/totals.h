@@ -42,15 +42,21 @@ struct Totals {
   // Sizes the per-row counts (all 0).
   void SizeCounts(std::size_t valid, std::size_t exclusive, std::size_t speeds);
 
-  // Counts the findings of one entry (or of a comment line).
+  // Counts the findings of one entry (or of a comment line). Findings of the
+  // standards' rules (--fts) count by kind and level only: an entry in error
+  // and the Flag Report's errors are the classic ones.
   void TakeEntry(std::span<const Finding> findings);
+  // Counts the findings about the file as a whole (--fts).
+  void TakeFile(std::span<const Finding> findings);
   // Counts one non-dupe host.
   void TakeNonDupeHost(const Finding& host);
 
   Count Of(Kind k) const { return by_kind[static_cast<std::size_t>(k)]; }
   Count NODUPECOUNT() const { return Of(Kind::kNonDupeHost); }
-  // Every finding counted (the sum of the error subtotals).
+  // Every classic finding counted (the sum of the error subtotals).
   Count ERRCOUNT() const;
+  // The findings of the standards' rules of one level.
+  Count FtsCount(Level level) const;
   Count Errors() const { return by_level[static_cast<std::size_t>(Level::kError)]; }
   // The Totals Count Report's figures.
   Count NodesTotal() const { return VANILLACOUNT + PVTCOUNT + HOLDCOUNT + DOWNCOUNT; }

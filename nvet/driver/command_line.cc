@@ -41,6 +41,7 @@ const LongOption kLongOptions[] = {
      }},
     {"line-numbers", Takes::kNothing, [](CommandLine& c, const std::string&) { c.options.line_numbers = true; }},
     {"strict", Takes::kNothing, [](CommandLine& c, const std::string&) { c.options.strict = true; }},
+    {"fts", Takes::kNothing, [](CommandLine& c, const std::string&) { c.options.FTS = true; }},
 };
 
 std::string Lower(std::string_view s) {

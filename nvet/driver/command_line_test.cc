@@ -68,6 +68,26 @@ TEST(ReadCommandLineTest, SwitchesNodelistConfigAndWarnings) {
   }
 }
 
+TEST(ReadCommandLineTest, FtsRules) {
+  const struct {
+    std::vector<std::string> args;
+    bool fts;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{"--fts", "n.1"}, true, {}},
+      {{"n.1", "--FTS", "-k"}, true, {}},
+      {{"n.1"}, false, {}},
+      {{"--fts=on", "n.1"}, false, {" warning - switch '--fts' takes no value, '--fts=on' ignored"}},
+      {{"-fts", "n.1"}, false, {" warning - unknown switch '-fts' ignored"}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine got = ReadCommandLine(c.args);
+    EXPECT_EQ(got.options.FTS, c.fts) << c.args[0];
+    EXPECT_EQ(got.options.NDLNAME, "n.1") << c.args[0];
+    EXPECT_EQ(got.warnings, c.warnings) << c.args[0];
+  }
+}
+
 TEST(ReadCommandLineTest, UsageComesFirstThenVersion) {
   const struct {
     std::vector<std::string> args;

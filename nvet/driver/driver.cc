@@ -15,6 +15,7 @@
 
 #include "asmmisc/cursor.h"
 #include "nvet/check/checker.h"
+#include "nvet/check/fts_run.h"
 #include "nvet/config/config_index.h"
 #include "nvet/config/readcfg.h"
 #include "nvet/core/halt.h"
@@ -63,6 +64,8 @@ void HELP(TextOut& o) {
   o.Line(" Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.");
   o.Line(" Switch '--apply path/nodediff' will apply the nodediff to the nodelist");
   o.Line(indent + "(last week's) and check the list it makes.");
+  o.Line(" Switch '--fts' will also check the rules of the nodelist standards");
+  o.Line(indent + "FTS-5000 and FTS-5001. Default is OFF.");
   o.Line(" Switch '--help' (or '?') will show this text.");
   o.Line(" Switch '--html=FILE' will also write the run as an HTML page to FILE.");
   o.Line(" Switch '--json[=FILE]' will write JSON Lines (one finding a line) to");
@@ -289,7 +292,7 @@ void ReadConfiguration(const Options& o, Output& out, ConfigTables& tables,
   out.console.Put(" using config     : ");
   out.console.Line(o.CFGNAME);
   out.console.Flush();
-  const ConfigError error = READCFG(o.CFGNAME, o.CASESENSITIVE, tables);
+  const ConfigError error = READCFG(o.CFGNAME, o.CASESENSITIVE, tables, /*whole_values=*/o.FTS);
   if (error.byte_order_mark) ByteOrderMarkSkipped(out, o.CFGNAME);
   switch (error.what) {
     case ConfigError::What::kNone:
@@ -403,9 +406,16 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   Setting(out, " full host check  : ", o.NEEDALLDUPE);
   Setting(out, " count report     : ", o.KEEPCOUNT);
   Setting(out, " case sensitivity : ", o.CASESENSITIVE);
+  if (o.FTS) Setting(out, " fts rules        : ", true);
   out.console.Put(" reading line #   : ");
   out.console.Flush();
 
+  // --fts: the standards' checks see every line whole.
+  std::unique_ptr<FtsRun> fts;
+  if (o.FTS) {
+    fts = std::make_unique<FtsRun>(o.CheckedName());
+    nodelist->KeepWholeLines();
+  }
   // On a terminal the counter shows every line; elsewhere (a log file) only
   // the last count is written, once the reading ends.
   const bool live = out.console.IsTerminal();
@@ -417,6 +427,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   std::string first_line;
   bool want_first_line = out.html != nullptr;
   while (!nodelist->AtEnd()) {
+    if (fts) fts->BeforeLine(*nodelist, totals.LINECOUNT);
     const std::string_view line = nodelist->ReadLine();
     lines_read.store(++lines, std::memory_order_relaxed);
     if (want_first_line) {
@@ -427,13 +438,21 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
       out.console.Put(progress.Next());
       out.console.FlushPaced();
     }
-    checker.CheckLine(line, nodelist->Marks());
-    const std::span<const Finding> findings = checker.findings();
+    const LineMarks& marks = nodelist->Marks();
+    checker.CheckLine(line, marks);
+    std::span<const Finding> findings = checker.findings();
+    if (fts) findings = fts->Line(nodelist->WholeLine(), totals.LINECOUNT, &marks, findings);
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
     for (FindingSink* s : out.sinks) s->EntryFindings(findings);
   }
-  const std::uint64_t unread = nodelist->BytesAfterEnd();
+  const LineReader::Rest rest = nodelist->ReadRest();
+  const std::uint64_t unread = rest.other;
+  std::span<const Finding> file_findings;
+  if (fts) {
+    file_findings = fts->Finish(rest, totals.LINECOUNT, nodelist->last_end());
+    totals.TakeFile(file_findings);
+  }
   const bool had_bytes = nodelist->AnyByte();
   if (files.read_to_end) nodelist->ReadToEnd();
   if (io.break_fd >= 0) asmmisc::SetBreakCount(nullptr);
@@ -444,7 +463,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   out.console.Flush();
   nodelist.reset();
 
-  for (FindingSink* s : out.sinks) s->FileFindings({});
+  for (FindingSink* s : out.sinks) s->FileFindings(file_findings);
   hierarchy.NODUPE.ForEachHost([&totals](const Finding& host) { totals.TakeNonDupeHost(host); });
   std::vector<CountRow> valid, speeds, exclusive;
   if (o.KEEPCOUNT) {

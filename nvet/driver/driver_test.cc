@@ -40,6 +40,8 @@ std::vector<std::string> Usage() {
       " Switch '-s' will enable 'case Sensitive' flag checking. Default is OFF.",
       " Switch '--apply path/nodediff' will apply the nodediff to the nodelist",
       "                              (last week's) and check the list it makes.",
+      " Switch '--fts' will also check the rules of the nodelist standards",
+      "                              FTS-5000 and FTS-5001. Default is OFF.",
       " Switch '--help' (or '?') will show this text.",
       " Switch '--html=FILE' will also write the run as an HTML page to FILE.",
     " Switch '--json[=FILE]' will write JSON Lines (one finding a line) to",

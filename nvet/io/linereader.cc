@@ -88,18 +88,7 @@ bool LineReader::LooksLikeUnixLineEnds() {
   return lf > cr + pairs;
 }
 
-std::uint64_t LineReader::BytesAfterEnd() {
-  SkipPendingLf();
-  if (!Fill() || buf_[pos_] != kEof) return 0;
-  std::uint64_t count = 0;
-  do {
-    for (const char* p = buf_.get() + pos_; p < buf_.get() + end_; ++p) {
-      count += *p != kEof && *p != '\r' && *p != '\n' ? 1 : 0;
-    }
-    pos_ = end_;
-  } while (Fill());
-  return count;
-}
+std::uint64_t LineReader::BytesAfterEnd() { return ReadRest().other; }
 
 void LineReader::ReadToEnd() {
   pos_ = end_ = 0;
@@ -119,10 +108,13 @@ void LineReader::SkipPendingLf() {
 LineReader::Rest LineReader::ReadRest() {
   Rest rest;
   SkipPendingLf();
-  if (!Fill()) return rest;
-  rest.eof_char = buf_[pos_] == kEof;
+  if (!Fill() || buf_[pos_] != kEof) return rest;
+  rest.eof_char = true;
   ++pos_;
   do {
+    for (const char* p = buf_.get() + pos_; p < buf_.get() + end_; ++p) {
+      rest.other += *p != kEof && *p != '\r' && *p != '\n' ? 1 : 0;
+    }
     rest.after += end_ - pos_;
     pos_ = end_;
   } while (Fill());

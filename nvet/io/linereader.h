@@ -82,11 +82,12 @@ class LineReader {
   // next AtEnd or ReadLine has looked behind it. kNone: the data ended.
   enum class LineEnd : std::uint8_t { kCrLf, kCr, kLf, kNone };
   LineEnd last_end() const { return last_end_; }
-  // Once AtEnd: whether a 0x1A ended the data, and how many bytes follow it
-  // (all of them are read).
+  // Once AtEnd: whether a 0x1A ended the data, how many bytes follow it and
+  // how many of those are neither 0x1A, CR nor LF (all of them are read).
   struct Rest {
     bool eof_char = false;
     std::uint64_t after = 0;
+    std::uint64_t other = 0;
   };
   Rest ReadRest();
   // Reads what is left of the source to its very end (past a 0x1A too) and

@@ -5,27 +5,39 @@
 namespace nvet {
 namespace {
 
-constexpr std::array<std::uint16_t, 256> MakeTable() {
-  std::array<std::uint16_t, 256> t{};
+// kTables[0][b]: the CRC of the byte b; kTables[k][b]: of b followed by k
+// zero bytes. Eight bytes are then taken in one step (slicing by eight).
+using Tables = std::array<std::array<std::uint16_t, 256>, 8>;
+constexpr Tables MakeTables() {
+  Tables t{};
   for (unsigned i = 0; i < 256; ++i) {
     unsigned c = i << 8;
     for (int b = 0; b < 8; ++b) c = (c & 0x8000u) != 0 ? (c << 1) ^ 0x1021u : c << 1;
-    t[i] = static_cast<std::uint16_t>(c);
+    t[0][i] = static_cast<std::uint16_t>(c);
+  }
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (unsigned i = 0; i < 256; ++i) {
+      const unsigned prev = t[k - 1][i];
+      t[k][i] = static_cast<std::uint16_t>((prev << 8) ^ t[0][prev >> 8]);
+    }
   }
   return t;
 }
 
-constexpr std::array<std::uint16_t, 256> kTable = MakeTable();
+constexpr Tables kTables = MakeTables();
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
 void Crc16Xmodem::Update(const char* data, std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
   unsigned crc = crc_;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc = (crc << 8) ^ kTable[((crc >> 8) ^ static_cast<unsigned char>(data[i])) & 0xFFu];
+  for (; n >= 8; n -= 8, p += 8) {
+    crc = kTables[7][(crc >> 8) ^ p[0]] ^ kTables[6][(crc & 0xFFu) ^ p[1]] ^ kTables[5][p[2]] ^
+          kTables[4][p[3]] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
   }
+  for (; n > 0; --n, ++p) crc = (crc << 8 & 0xFFFFu) ^ kTables[0][(crc >> 8) ^ *p];
   crc_ = static_cast<std::uint16_t>(crc);
 }
 

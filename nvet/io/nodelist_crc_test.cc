@@ -24,6 +24,30 @@ TEST(Crc16XmodemTest, CheckValueAndPieces) {
   EXPECT_EQ(high.value(), 0x9277);
 }
 
+TEST(Crc16XmodemTest, EightBytesAtATimeGivesTheBitwiseValue) {
+  // The one-bit-at-a-time definition, against every length 0 to 40 fed
+  // whole and split at every place.
+  const auto bitwise = [](const std::string& s) {
+    unsigned crc = 0;
+    for (const unsigned char b : s) {
+      crc ^= static_cast<unsigned>(b) << 8;
+      for (int i = 0; i < 8; ++i) crc = ((crc & 0x8000u) != 0 ? (crc << 1) ^ 0x1021u : crc << 1) & 0xFFFFu;
+    }
+    return crc;
+  };
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
+  for (std::size_t n = 0; n <= bytes.size(); ++n) {
+    const std::string s = bytes.substr(0, n);
+    for (std::size_t cut = 0; cut <= n; ++cut) {
+      Crc16Xmodem c;
+      c.Update(s.substr(0, cut));
+      c.Update(s.substr(cut));
+      ASSERT_EQ(c.value(), bitwise(s)) << n << " " << cut;
+    }
+  }
+}
+
 TEST(NodelistCrcTest, LeavesOutTheHeaderAndEndsEveryLineWithCrLf) {
   NodelistCrc n;
   for (const char* line : {";A header : 00000", ";S second", "Zone,1,Z1,X,S,-Unpublished-,300"}) n.AddLine(line);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "nvet/core/fts_list.h"
 #include "pcstring/formstr.h"
 #include "pcstring/pcstring.h"
 
@@ -240,6 +241,45 @@ void WRITEERRORREPORT(TextOut& o, const Totals& t) {
   o.PutRight(share, 8);
   o.PutRight(errors, 9);
   o.EndLine();
+}
+
+void WRITEFTSFILEREPORT(TextOut& o, std::span<const Finding> findings) {
+  if (findings.empty()) return;
+  Section(o, "FTS File Findings");
+  o.EndLine();
+  o.Line("              line           'bad' detail");
+  o.EndLine();
+  for (const Finding& f : findings) {
+    if (f.line > 0) {
+      o.PutRight(f.line, ADRWID);
+    } else {
+      o.PutRight(std::string_view(), ADRWID);
+    }
+    o.PutRight(FtsMessage(f.kind), ERRWID);
+    o.Put(' ');
+    o.Line(f.detail);
+  }
+}
+
+void WRITEFTSCOUNTS(TextOut& o, const Totals& t) {
+  Section(o, "FTS Counts");
+  for (const Level level : {Level::kError, Level::kWarning}) {
+    o.EndLine();
+    Count total = 0;
+    for (const KindInfo& k : kKinds) {
+      if (!IsFtsKind(k.kind) || k.level != level) continue;
+      const Count count = t.Of(k.kind);
+      total += count;
+      if (count <= 0) continue;
+      o.Put(' ');
+      o.PutRight(count, 9);
+      o.Put(' ');
+      o.Line(k.name);
+    }
+    o.Put(' ');
+    o.PutRight(total, 9);
+    o.Line(level == Level::kError ? " FTS errors" : " FTS warnings");
+  }
 }
 
 std::string ElapsedText(const timer::Stopwatch& watch) {

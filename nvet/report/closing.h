@@ -29,6 +29,12 @@ void WRITENONDUPEREPORT(TextOut& o, const NonDupeCollection& hosts, const Totals
 void WRITECOUNTREPORTS(TextOut& o, const Summary& s);
 // Error subtotals and totals, when there was any error.
 void WRITEERRORREPORT(TextOut& o, const Totals& t);
+// The findings about the file as a whole (--fts), when there are any: the
+// line concerned, the kind's wording and the detail.
+void WRITEFTSFILEREPORT(TextOut& o, std::span<const Finding> findings);
+// The findings of the standards' rules by kind, errors and warnings apart,
+// each with its total (--fts).
+void WRITEFTSCOUNTS(TextOut& o, const Totals& t);
 // The time between the stopwatch's two readings as hh:mm:ss.s.
 std::string ElapsedText(const timer::Stopwatch& watch);
 // The elapsed time as the last line of the report.

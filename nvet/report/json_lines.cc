@@ -135,6 +135,10 @@ void JsonLines::Record(const Finding& f) {
     case Kind::kIsolatedHub:
       break;
     default:
+      if (IsFtsKind(f.kind)) {
+        Text("detail", f.detail);
+        break;
+      }
       // Kinds of other checks: whatever texts they hold.
       if (!f.flag.empty()) Text("flag", f.flag);
       if (!f.detail.empty()) Text("detail", f.detail);
@@ -190,6 +194,22 @@ void JsonLines::End(const Summary& s) {
     sep = ',';
   }
   out_.Put('}');
+  if (o.FTS) {
+    // The standards' rules: their errors and warnings, and every kind.
+    Number("fts_errors", t.FtsCount(Level::kError));
+    Number("fts_warnings", t.FtsCount(Level::kWarning));
+    Key("fts_counts");
+    sep = '{';
+    for (const KindInfo& k : kKinds) {
+      if (!IsFtsKind(k.kind)) continue;
+      out_.Put(sep);
+      PutJsonString(out_, k.name);
+      out_.Put(':');
+      PutCount(out_, t.Of(k.kind));
+      sep = ',';
+    }
+    out_.Put('}');
+  }
   if (o.KEEPCOUNT) {
     const auto rows = [this](std::string_view key, std::span<const CountRow> list, bool pairs, Count isdn) {
       Key(key);

@@ -1,5 +1,6 @@
 #include "nvet/report/text_report.h"
 
+#include "nvet/core/fts_list.h"
 #include "nvet/report/closing.h"
 #include "pcstring/pcstring.h"
 
@@ -57,6 +58,7 @@ void TextReport::Begin(const RunHeader& header) {
   o.Line(header.options.ShownName());
   o.Put(" using config     : ");
   o.Line(header.options.CFGNAME);
+  fts_ = header.options.FTS;
 }
 
 void TextReport::Setting(std::string_view label, bool on) {
@@ -137,7 +139,8 @@ void TextReport::Listing(const Finding& f) {
       return Line(f, Cut(f.flag_checked, MSGWID), "            ????");
     case Kind::kFalseU:
       shown_.assign(1, 'U');
-      shown_.append(Cut(f.flag_checked, FWID - 1));  // the row holds 32 characters, its "U" included
+      // The row holds 32 characters, its "U" included; with --fts the whole flag.
+      shown_.append(fts_ ? f.flag_checked : Cut(f.flag_checked, FWID - 1));
       return Line(f, shown_, f.valid);
     case Kind::kExclusive:
       shown_.assign("excl. ");
@@ -160,6 +163,8 @@ void TextReport::Listing(const Finding& f) {
     case Kind::kNonDupeHost:
       return;  // in the non-dupe host report
     default:
+      // The standards' rules: the kind's wording and the detail as written.
+      if (IsFtsKind(f.kind)) return Line(f, FtsMessage(f.kind), f.detail);
       return;  // kinds the Flag Report has no line for
   }
 }
@@ -168,15 +173,14 @@ void TextReport::EntryFindings(std::span<const Finding> findings) {
   for (const Finding& f : findings) Listing(f);
 }
 
-void TextReport::FileFindings(std::span<const Finding> findings) {
-  for (const Finding& f : findings) Listing(f);
-}
+void TextReport::FileFindings(std::span<const Finding> findings) { WRITEFTSFILEREPORT(out_, findings); }
 
 void TextReport::End(const Summary& s) {
   WRITELENGTHREPORT(out_, s.totals);
   WRITENONDUPEREPORT(out_, s.non_dupe_hosts, s.totals);
   WRITECOUNTREPORTS(out_, s);
   WRITEERRORREPORT(out_, s.totals);
+  if (s.options.FTS) WRITEFTSCOUNTS(out_, s.totals);
   out_.EndLine();
 }
 

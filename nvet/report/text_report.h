@@ -52,6 +52,7 @@ class TextReport : public FindingSink {
 
   TextOut& out_;
   const bool line_numbers_;
+  bool fts_ = false;  // --fts, taken from the header
   bool header_written_ = false;
   std::string shown_;  // scratch for a listed text
 };

@@ -1,0 +1,45 @@
+// The standards' checks over one run (--fts), fed by the reading loop: every
+// line as it stands in the file goes to the entry checks and the file
+// checks; the file's findings come once the data has ended.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "nvet/check/fts_entry.h"
+#include "nvet/check/fts_file.h"
+#include "nvet/core/finding.h"
+#include "nvet/core/fts_list.h"
+#include "nvet/core/types.h"
+#include "nvet/io/linereader.h"
+
+namespace nvet {
+
+class FtsRun {
+ public:
+  // `file_name`: the nodelist's name (its extension gives the day).
+  explicit FtsRun(std::string_view file_name) : file_(file_name) {}
+
+  // Before the next line is read from `in` (`lines_read` lines so far, the
+  // reader keeping whole lines): the end of the line before is known now.
+  void BeforeLine(const LineReader& in, Count lines_read);
+
+  // The line just read, whole, with its number and, when the reader has
+  // them, the marks of its first 255 bytes. Answers `classic` (the checker's
+  // findings of the line) followed by the standards' findings, each with the
+  // entry's own address and sysop; valid until the next line.
+  std::span<const Finding> Line(std::string_view whole, Count number, const LineMarks* marks,
+                                std::span<const Finding> classic);
+
+  // Once the data has ended: its rest (see LineReader::ReadRest), the lines
+  // read and how the last one ended. Answers the findings about the file.
+  std::span<const Finding> Finish(const LineReader::Rest& rest, Count lines_read, LineReader::LineEnd last_end);
+
+ private:
+  fts::EntryCheck entry_;
+  fts::FileCheck file_;
+  FtsList entry_list_, file_list_;
+  FindingList findings_, file_findings_;
+};
+
+}  // namespace nvet

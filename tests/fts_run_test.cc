@@ -1,0 +1,95 @@
+// Whole runs with --fts: the classic rules the standards changed, and flags
+// and configuration values longer than 32 characters.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "nvet/core/flat_table.h"
+#include "nvet/core/keyed_hash.h"
+#include "tests/testutil.h"
+
+namespace nvet::testing {
+namespace {
+
+RunResult RunList(const std::vector<std::string>& cfg, const std::vector<std::string>& lines, bool fts,
+              bool straightforward = false) {
+  TempDir dir;
+  const std::string c = dir.Write("nvet.cfg", Crlf(cfg));
+  const std::string n = dir.Write("nodelist", Crlf(lines) + "\x1a");
+  std::vector<std::string> args = {"-c" + c, n};
+  if (fts) args.insert(args.begin(), "--fts");
+  return RunInProcess(args, straightforward);
+}
+
+bool Has(const RunResult& r, const std::string& text) { return r.report.find(text) != std::string::npos; }
+
+TEST(FtsRunTest, ClassicRulesTheStandardsChanged) {
+  const std::vector<std::string> cfg = {"VALID *", "SPEED 300"};
+  const std::string head = ",1,N,L,S,1-2-3,300,";
+  const struct {
+    std::string flags;
+    std::string classic, fts;  // a listing text in the classic run and in the --fts run ("" for none)
+  } cases[] = {
+      // multiple 'X' only among the file-request flags.
+      {"XA,X2C", "    multiple 'X'          XA X2C", ""},
+      {"X75,XX", "    multiple 'X'          X75 XX", ""},
+      {"XA,XW", "    multiple 'X'           XA XW", "    multiple 'X'           XA XW"},
+      // No long 'U' line: the limit is per user flag.
+      {"U,AAAAAAAAAAAAAAAA,BBBBBBBBBBBBBBBB", "       long  'U'", ""},
+  };
+  for (const auto& c : cases) {
+    const RunResult classic = RunList(cfg, {head + c.flags}, false);
+    const RunResult fts = RunList(cfg, {head + c.flags}, true);
+    EXPECT_TRUE(Has(classic, c.classic)) << c.flags << "\n" << classic.report;
+    if (c.fts.empty()) {
+      EXPECT_FALSE(Has(fts, c.classic)) << c.flags << "\n" << fts.report;
+    } else {
+      EXPECT_TRUE(Has(fts, c.fts)) << c.flags << "\n" << fts.report;
+    }
+    EXPECT_FALSE(Has(fts, "incompatible")) << c.flags;  // two X flags are no second finding
+  }
+}
+
+TEST(FtsRunTest, LongFlagsAndValuesAreComparedWhole) {
+  // Two INA flags alike in their first 32 characters: the classic run cuts
+  // both and knows them; with --fts only the one configured is known, and
+  // the configured EXCLUSIVE pair of long values is found.
+  const std::string known = "INA:a-very-long-host-name.example.org";
+  const std::string other = "INA:a-very-long-host-name.example.com";
+  ASSERT_EQ(known.substr(0, 32), other.substr(0, 32));
+  const std::vector<std::string> cfg = {"VALID CM", "VALID " + known, "VALID " + known + "X",
+                                        "EXCLUSIVE " + known + " " + known + "X", "SPEED 300"};
+  const std::vector<std::string> lines = {",1,N,L,S,1-2-3,300,CM," + other, ",2,N,L,S,1-2-3,300," + known + "," + known + "X"};
+  for (const bool straightforward : {false, true}) {
+    const RunResult classic = RunList(cfg, lines, false, straightforward);
+    const RunResult fts = RunList(cfg, lines, true, straightforward);
+    EXPECT_FALSE(Has(classic, "            ????")) << classic.report;
+    EXPECT_TRUE(Has(fts, "/1 INA:A-VERY-LONG            ???? S")) << fts.report;
+    EXPECT_TRUE(Has(fts, "excl. " + std::string("INA:A-VERY-LONG-HOST-NAME.EXAMPLE.ORG INA:A-VERY-LONG-HOST-NAME.EXAMPLE.ORGX")))
+        << fts.report;
+  }
+}
+
+TEST(FlatTableTest, KeysLongerThan32Bytes) {
+  const HashKey key(7);
+  FlatTable<int> t(key);
+  const std::string a(40, 'a'), b = std::string(39, 'a') + "b", shorter(32, 'a');
+  t.FindOrInsert(a) = 1;
+  t.FindOrInsert(b) = 2;
+  t.FindOrInsert(shorter) = 3;
+  ASSERT_NE(t.Find(a), nullptr);
+  EXPECT_EQ(*t.Find(a), 1);
+  EXPECT_EQ(*t.Find(b), 2);
+  EXPECT_EQ(*t.Find(shorter), 3);
+  EXPECT_EQ(t.Find(std::string(41, 'a')), nullptr);
+  EXPECT_FALSE(t.Insert(a).second);
+  EXPECT_EQ(t.size(), 3u);
+  t.Clear();
+  EXPECT_EQ(t.Find(a), nullptr);
+  EXPECT_EQ(t.size(), 0u);
+  EXPECT_TRUE(t.Insert(a).second);
+}
+
+}  // namespace
+}  // namespace nvet::testing
