@@ -20,7 +20,9 @@
 //     ends with " elapsed time     | 00:00:05.3";
 //   - status 1 (the nodelist always exists, so only a bad configuration line
 //     can stop the run): the report is empty and the console ends with
-//     " error in <config> line <n>".
+//     " error in <config> line <n>";
+//   - the same run with --fts ends the same way and, at status 0, holds the
+//     FTS Counts section.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -109,6 +111,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          "hashed tables and plain scans give the same run",
          "status " + std::to_string(status) + " vs " + std::to_string(plain_status) + "\nreport tail: " +
              Tail(report.text) + "\nplain tail:  " + Tail(plain_report.text));
+
+  // With the standards' rules: every line whole to the entry and file checks.
+  {
+    std::vector<std::string> fts_args = args;
+    fts_args.insert(fts_args.begin(), "--fts");
+    nvet::StringSink fts_report, fts_console;
+    timer::ScriptedClock fts_clock({start, start, stop});
+    nvet::RunIo fts_io{fts_report, fts_console, fts_clock, -1};
+    const int fts_status = nvet::RunNvet(fts_args, fts_io);
+    Expect(fts_status == status, "--fts ends with the same status", "status " + std::to_string(fts_status));
+    if (fts_status == 0) {
+      Expect(fts_report.text.find("\r\n === FTS Counts ") != std::string::npos &&
+                 EndsWith(fts_report.text, kElapsedTail),
+             "an --fts run holds its counts and ends with the elapsed time", "report tail: " + Tail(fts_report.text));
+    }
+  }
 
   Expect(status == 0 || status == 1, "exit status is 0 or 1", "status " + std::to_string(status));
   if (status == 0) {

@@ -17,14 +17,20 @@ std::size_t SlotOf(std::uint64_t key, std::size_t slots) {
 
 // The upper-cased name of 1 to 4 characters packed into a word, its length
 // above the bytes; 0 for a longer or empty one.
+// (The bytes in the low four bytes, the first lowest, the length above.)
 std::uint64_t Key(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameLength) return 0;
-  std::uint64_t k = name.size();
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    k = k << 8 | (b ^ (static_cast<unsigned>(b - 'a') < 26u ? 0x20u : 0u));  // upper-cased
+  std::uint64_t k = std::uint64_t{name.size()} << 32;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    k |= std::uint64_t{b ^ (static_cast<unsigned>(b - 'a') < 26u ? 0x20u : 0u)} << (8 * i);  // upper-cased
   }
   return k;
+}
+
+// The same from the word of eight bytes at the name's start.
+std::uint64_t KeyOfWord(std::uint64_t w, std::size_t n) {
+  return (pcstring::UpcaseWord(w) & ((std::uint64_t{1} << (8 * n)) - 1)) | std::uint64_t{n} << 32;
 }
 
 template <class F>
@@ -82,8 +88,9 @@ void Pair(std::string& d, std::string_view a, std::string_view b) {
 
 }  // namespace
 
-int FlagCheck::NameOf(std::string_view text) const {
-  const std::uint64_t k = Key(text);
+int FlagCheck::NameOf(std::string_view text) const { return NameOfKey(Key(text)); }
+
+int FlagCheck::NameOfKey(std::uint64_t k) const {
   if (k == 0) return -1;
   for (std::size_t i = SlotOf(k, kSlots);; i = (i + 1) & (kSlots - 1)) {
     if (slots_[i].first == k) return slots_[i].second;
@@ -294,7 +301,9 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
       if (keep) {
         if (user && text.size() > kMaxUserFlagLength) out.Add(Kind::kUserFlagLength, written);
         const std::size_t name_end = colon == nullptr ? text.size() : static_cast<std::size_t>(colon - text.data());
-        const int id = NameOf(text.substr(0, name_end));
+        const int id = name_end >= 1 && name_end <= kMaxNameLength && e - text.data() >= 8
+                           ? NameOfKey(KeyOfWord(pcstring::LoadWord(text.data()), name_end))
+                           : NameOf(text.substr(0, name_end));
         const bool time_shape = text[0] == '#' || text[0] == '!' || (text.size() == 3 && text[0] == 'T');
         if (id >= 0) {
           const auto i = static_cast<std::size_t>(id);

@@ -54,6 +54,7 @@ class FlagCheck {
   };
 
   int NameOf(std::string_view text) const;
+  int NameOfKey(std::uint64_t key) const;  // 0: no name of a table
   int Register(std::string_view text);
   void RegisterGroup(std::string_view names, std::vector<int>& ids);
   // The Internet flag checks of one flag; true when it gives an address.

@@ -144,7 +144,9 @@ static_assert(KindTableInOrder(), "kKinds must list the kinds in the order of th
 
 // The kinds of the standards' rules (--fts) follow the classic ones.
 inline constexpr Kind kFirstFtsKind = Kind::kCrcMismatch;
-constexpr bool IsFtsKind(Kind k) { return k >= kFirstFtsKind; }
+constexpr bool IsFtsKind(Kind k) {
+  return k >= kFirstFtsKind && static_cast<std::size_t>(k) < kKindCount;
+}
 
 constexpr const KindInfo& InfoOf(Kind k) { return kKinds[static_cast<std::size_t>(k)]; }
 constexpr std::string_view KindName(Kind k) { return InfoOf(k).name; }

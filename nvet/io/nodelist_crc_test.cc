@@ -24,7 +24,7 @@ TEST(Crc16XmodemTest, CheckValueAndPieces) {
   EXPECT_EQ(high.value(), 0x9277);
 }
 
-TEST(Crc16XmodemTest, EightBytesAtATimeGivesTheBitwiseValue) {
+TEST(Crc16XmodemTest, SixteenBytesAtATimeGiveTheBitwiseValue) {
   // The one-bit-at-a-time definition, against every length 0 to 40 fed
   // whole and split at every place.
   const auto bitwise = [](const std::string& s) {

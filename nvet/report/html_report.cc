@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "nvet/core/fts_list.h"
 #include "nvet/report/closing.h"
 #include "nvet/report/html_escape.h"
 #include "nvet/report/nodelist_title.h"
@@ -108,8 +109,10 @@ constexpr std::string_view kScript = R"js(
 })();
 )js";
 
-// The words a kind is shown with.
+// The words a kind is shown with; those of the standards' rules as the text
+// report has them.
 std::string KindLabel(Kind k) {
+  if (IsFtsKind(k)) return std::string(FtsMessage(k));
   switch (k) {
     case Kind::kMultipleX: return "multiple 'X'";
     case Kind::kNakedU: return "naked 'U'";

@@ -16,7 +16,8 @@ void HtmlSink::Begin(const RunHeader& header) {
                    {"phone check", o.CHECKPHONE},
                    {"full host check", o.NEEDALLDUPE},
                    {"count report", o.KEEPCOUNT},
-                   {"case sensitivity", o.CASESENSITIVE}};
+                   {"case sensitivity", o.CASESENSITIVE},
+                   {"FTS rules", o.FTS}};
   info.run_date = header.date;
   report_.Begin(info);
 }
@@ -36,6 +37,7 @@ void HtmlSink::End(const Summary& s) {
   h.hosts = t.HOSTCOUNT;
   h.non_dupe_hosts = t.NODUPECOUNT();
   h.by_kind.assign(std::begin(t.by_kind), std::end(t.by_kind));
+  h.fts = s.options.FTS;
   h.counts = s.options.KEEPCOUNT;
   if (h.counts) {
     h.entry_kinds = {{"Total lines", t.TOTALLINES()}, {"Nodes", t.NodesTotal()},

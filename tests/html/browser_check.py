@@ -166,10 +166,12 @@ CHECK_FILTER = r"""
   }
   kind.value = ''; fire(kind, 'change');
   if (visible().length !== rows.length) problems.push('every kind: not every row shown again');
-  // The search: a sysop of the last row, in other letter case.
-  const last = rows[rows.length - 1];
-  const text = last.cells[last.cells.length - 2].textContent.trim().slice(0, 6).toUpperCase() ||
-               last.cells[1].textContent.trim();
+  // The search: the start of the sysop (the last cell) of the last finding
+  // of a group that has one, in other letter case.
+  const named = rows.filter(r => r.closest('details.group') && r.cells[r.cells.length - 1].textContent.trim());
+  const pick = named.length > 0 ? named[named.length - 1] : rows[rows.length - 1];
+  const text = pick.cells[pick.cells.length - 1].textContent.trim().slice(0, 6).toUpperCase();
+  if (text === '') problems.push('no finding with a sysop to search for');
   q.value = text; fire(q, 'input');
   const hits = visible();
   if (hits.length === 0) problems.push(`search ${text}: nothing shown`);
