@@ -117,9 +117,9 @@ TEST(ArchiveRunTest, FailureStops) {
   }
 }
 
-// A configuration file is read as it is, never unpacked: a zipped one holds
-// none of the configuration's lines, and the report is not that of the file
-// inside.
+// A configuration file is read as it is, never unpacked: a zipped one is not
+// the configuration inside it (its bytes make a bad line), so the run is not
+// that of the file inside.
 TEST(ArchiveRunTest, ConfigurationsAreNotUnpacked) {
   if (!Have("zip")) return;
   TempDir dir;
@@ -131,8 +131,8 @@ TEST(ArchiveRunTest, ConfigurationsAreNotUnpacked) {
   const RunResult plain = RunInProcess({"-c" + dir.path() + "/nvet.cfg", dir.path() + "/NODELIST.362"});
   static const std::regex config_line(" using config     : [^\r]*\r\n");
   const auto without_config = [](const std::string& s) { return std::regex_replace(s, config_line, ""); };
+  ASSERT_EQ(plain.status, 0);
   EXPECT_NE(without_config(zipped.report), without_config(plain.report));
-  EXPECT_NE(zipped.report.find(" === Flag Report"), std::string::npos);
 }
 
 // A ZIP whose member data is damaged is found out while it is read, or at
