@@ -153,7 +153,8 @@ void Detail(std::string& out, const Finding& f) {
     Text(out, bytes);
   };
   if (!f.flag.empty()) {
-    part("", f.flag);
+    // A false 'U' flag is a known flag given among the user flags.
+    part(f.kind == Kind::kFalseU ? "user flag " : "", f.flag);
     if (!f.second.empty()) {
       out += " + ";
       Text(out, f.second);
