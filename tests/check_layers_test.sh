@@ -8,13 +8,16 @@ CHECK=$1
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 
-tree() {  # tree DIR FILE:INCLUDE...
+tree() {  # tree DIR FILE:INCLUDE...  (INCLUDE in quotes, or as written when it holds < or ")
     local dir=$1; shift
     rm -rf "$dir"; mkdir -p "$dir"/{pcstring,timer,asmmisc}
     for spec in "$@"; do
         local file=${spec%%:*} inc=${spec#*:}
         mkdir -p "$dir/$(dirname "$file")"
-        printf '#include "%s"\n' "$inc" >>"$dir/$file"
+        case $inc in
+            *'<'* | *'"'*) printf '%s\n' "$inc" >>"$dir/$file" ;;
+            *) printf '#include "%s"\n' "$inc" >>"$dir/$file" ;;
+        esac
     done
 }
 
@@ -43,5 +46,17 @@ expect 1 "$T/base" "the string helpers include the core"
 
 tree "$T/tests" nvet/check/flags.cc:tests/testutil.h
 expect 1 "$T/tests" "a source that is no test includes the test helpers"
+
+# The compiler finds a project header however the include is spelt.
+for spelling in '#include <nvet/driver/driver.h>' '#include"nvet/driver/driver.h"' '  #  include  <nvet/driver/driver.h>'; do
+    tree "$T/spelt" "nvet/core/tables.cc:$spelling"
+    expect 1 "$T/spelt" "core includes the driver as: $spelling"
+done
+
+# Library headers in angle brackets are no layer.
+tree "$T/libs" 'nvet/core/tables.cc:#include <string>' 'nvet/io/files.cc:#include <sys/stat.h>' \
+    'nvet/io/scan.cc:#include <archive.h>' 'nvet/check/c_test.cc:#include <gtest/gtest.h>' \
+    'nvet/report/r.cc:#include <nvet/core/e.h>'
+expect 0 "$T/libs" "library headers and a downward include in angle brackets"
 
 echo "layer check: every case as expected"

@@ -51,15 +51,20 @@ while IFS= read -r file; do
         continue
     fi
     [[ $file == *_test.cc ]] && ok="$ok tests"
-    while IFS=: read -r line inc; do
+    while IFS=: read -r line quote inc; do
         target=$(folder_of "$inc")
         [[ -z $target ]] && continue
+        # In angle brackets only the project's folders count; the rest are
+        # library headers (<gtest/gtest.h>, <sys/stat.h>).
+        if [[ $quote == '<' ]] && ! allowed "$target" >/dev/null && [[ $target != tests ]]; then
+            continue
+        fi
         if [[ " $ok " != *" $target "* ]]; then
             echo "$file:$line: includes \"$inc\" from $target, above or beside $from" >&2
             bad=1
         fi
-    done < <(grep -n -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' "$file" |
-             sed -E 's/^([0-9]+):.*"([^"]+)"/\1:\2/')
+    done < <(grep -n -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*("[^"]+"|<[^>]+>)' "$file" |
+             sed -E 's/^([0-9]+):[^"<]*(["<])([^">]+)[">]$/\1:\2:\3/')
 done < <(find pcstring timer asmmisc nvet -type f \( -name '*.h' -o -name '*.cc' \) | sort)
 
 if ((bad)); then

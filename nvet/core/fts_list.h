@@ -15,7 +15,8 @@
 namespace nvet {
 
 // How the text report names each kind of the standards' rules in its 'bad'
-// column (at most 15 characters: a blank stays in front).
+// column (at most 15 characters: a blank stays in front); empty for the
+// classic kinds.
 constexpr std::string_view FtsMessage(Kind k) {
   switch (k) {
     case Kind::kCrcMismatch: return "crc mismatch";
@@ -42,7 +43,7 @@ constexpr std::string_view FtsMessage(Kind k) {
     case Kind::kGluedU: return "glued 'U'";
     case Kind::kUserFlagLength: return "long user flag";
     case Kind::kCoordinatorFlag: return "coordinator";
-    default: return KindName(k);
+    default: return {};  // no kind of the standards' rules
   }
 }
 
