@@ -4,11 +4,12 @@
 #   config seeds: byte 0 (bit 0: case-sensitive) + a configuration file
 #   run seeds:    switch byte + configuration + "<<NODELIST>>" + nodelist
 #   scan seeds:   nodelist bytes
+#   nodediff seeds: old list + "<<DIFF>>" + nodediff (committed in fuzz/corpus/nodediff)
 # Only small inputs are taken; the sample nodelist is cut into pieces.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${1:-$ROOT/build/fuzz/seeds}
-mkdir -p "$OUT/config" "$OUT/run" "$OUT/scan"
+mkdir -p "$OUT/config" "$OUT/run" "$OUT/scan" "$OUT/nodediff"
 python3 - "$ROOT" "$OUT" <<'PY'
 import glob, os, sys
 root, out = sys.argv[1], sys.argv[2]

@@ -17,13 +17,13 @@ SRC=$ROOT
 mkdir -p "$BUILD"
 CXX=clang++ cmake -S "$SRC" -B "$BUILD" -DNVET_FUZZ=ON -DNVET_SANITIZE=ON -DNVET_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVET_WERROR=ON >"$BUILD/configure.log"
-cmake --build "$BUILD" -j 4 --target config_fuzzer run_fuzzer scan_fuzzer >"$BUILD/build.log" 2>&1 ||
+cmake --build "$BUILD" -j 4 --target config_fuzzer run_fuzzer scan_fuzzer nodediff_fuzzer >"$BUILD/build.log" 2>&1 ||
   { cat "$BUILD/build.log"; exit 2; }
 
 "$ROOT/fuzz/make_corpus.sh" "$BUILD/seeds" >/dev/null
-declare -A MAXLEN=([config]=20000 [run]=16000 [scan]=4096)
+declare -A MAXLEN=([config]=20000 [run]=16000 [scan]=4096 [nodediff]=4096)
 pids=()
-for t in config run scan; do
+for t in config run scan nodediff; do
   work=$BUILD/corpus/$t art=$BUILD/artifacts/$t/ log=$BUILD/logs/$t.log
   mkdir -p "$work" "$art" "$BUILD/logs"
   "$BUILD/fuzz/${t}_fuzzer" -merge=1 "$work" "$ROOT/fuzz/corpus/$t" "$BUILD/seeds/$t" \
@@ -34,8 +34,8 @@ for t in config run scan; do
   pids+=($!)
 done
 rc=0
-targets=(config run scan)
-for i in 0 1 2; do
+targets=(config run scan nodediff)
+for i in 0 1 2 3; do
   t=${targets[$i]}
   status=0
   wait "${pids[$i]}" || status=$?

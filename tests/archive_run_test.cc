@@ -117,6 +117,24 @@ TEST(ArchiveRunTest, FailureStops) {
   }
 }
 
+// A configuration file is read as it is, never unpacked: a zipped one is not
+// the configuration inside it (its bytes make a bad line), so the run is not
+// that of the file inside.
+TEST(ArchiveRunTest, ConfigurationsAreNotUnpacked) {
+  if (!Have("zip")) return;
+  TempDir dir;
+  dir.Write("nvet.cfg", ReadFile(SourceDir() + "/nvet.cfg"));
+  dir.Write("NODELIST.362", ReadFile(SourceDir() + "/sample/nodelist.smp"));
+  Sh(dir.path(), "zip -q cfg.zip nvet.cfg");
+  const std::string cfg = dir.path() + "/cfg.zip";
+  const RunResult zipped = RunInProcess({"-c" + cfg, dir.path() + "/NODELIST.362"});
+  const RunResult plain = RunInProcess({"-c" + dir.path() + "/nvet.cfg", dir.path() + "/NODELIST.362"});
+  static const std::regex config_line(" using config     : [^\r]*\r\n");
+  const auto without_config = [](const std::string& s) { return std::regex_replace(s, config_line, ""); };
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_NE(without_config(zipped.report), without_config(plain.report));
+}
+
 // A ZIP whose member data is damaged is found out while it is read, or at
 // its end by its CRC: the run stops with the library's reason and exit 1,
 // without the closing reports.

@@ -52,8 +52,10 @@ using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
 // A reader for every compression and archive format libarchive has built in.
 // Left out: mtree (its entries name files on this machine to be read), xar
-// (it would bring in an XML library) and the filters that run outside
-// programs (lrzip, lzop, grzip).
+// (it would bring in an XML library), the filters that run outside programs
+// (lrzip, lzop, grzip), and uuencode, whose test reads through the first
+// 64 KiB of every plain list line by line (0.3 ms, a tenth of a run on a
+// weekly list).
 ArchivePtr NewReader() {
   archive* a = archive_read_new();
   if (a == nullptr) throw std::bad_alloc();
@@ -63,7 +65,6 @@ ArchivePtr NewReader() {
   archive_read_support_filter_lz4(a);
   archive_read_support_filter_lzip(a);
   archive_read_support_filter_lzma(a);
-  archive_read_support_filter_uu(a);
   archive_read_support_filter_xz(a);
   archive_read_support_filter_zstd(a);
   archive_read_support_format_7zip(a);
@@ -240,7 +241,7 @@ std::optional<std::size_t> ChooseMember(std::string_view archive_name,
 std::string StreamMemberName(std::string_view file_name, std::string_view stored) {
   if (!stored.empty()) return std::string(stored);
   const std::string_view name = LastComponent(file_name);
-  for (const std::string_view suffix : {".gz", ".bz2", ".xz", ".lzma", ".lz", ".zst", ".lz4", ".z", ".uu"}) {
+  for (const std::string_view suffix : {".gz", ".bz2", ".xz", ".lzma", ".lz", ".zst", ".lz4", ".z"}) {
     if (name.size() > suffix.size() && SameText(name.substr(name.size() - suffix.size()), suffix)) {
       return std::string(name.substr(0, name.size() - suffix.size()));
     }

@@ -10,7 +10,7 @@ void HtmlSink::Begin(const RunHeader& header) {
   const Options& o = header.options;
   HtmlRunInfo info;
   info.version = VERSION;
-  info.nodelist = o.NDLNAME == "-" ? std::string_view("standard input") : std::string_view(o.NDLNAME);
+  info.nodelist = o.ShownName() == "-" ? std::string_view("standard input") : std::string_view(o.ShownName());
   info.config = o.CFGNAME;
   info.switches = {{"ascii check", o.CHECKASCII},
                    {"phone check", o.CHECKPHONE},
