@@ -1,6 +1,11 @@
 #include "nvet/io/nodelist_crc.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace nvet {
 namespace {
@@ -26,34 +31,128 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kTables = MakeTables();
 
+// Sixteen bytes in one step.
+unsigned Step16(unsigned crc, const unsigned char* p) {
+  const auto& t = kTables;
+  return t[15][(crc >> 8) ^ p[0]] ^ t[14][(crc & 0xFFu) ^ p[1]] ^ t[13][p[2]] ^ t[12][p[3]] ^ t[11][p[4]] ^
+         t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
+         t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
+}
+
+#if defined(__x86_64__)
+// x^k modulo the polynomial x^16 + x^12 + x^5 + 1.
+constexpr std::uint64_t XPowerMod(unsigned k) {
+  unsigned r = 1;
+  for (unsigned i = 0; i < k; ++i) {
+    r <<= 1;
+    if ((r & 0x10000u) != 0) r ^= 0x11021u;
+  }
+  return r;
+}
+
+// The fold constants: for r = 0 to 15, x^(64 + 8r) and x^(8r) modulo P
+// (r = 16 is the whole block of the main loop).
+struct FoldConstants {
+  std::uint64_t high[17];
+  std::uint64_t low[17];
+};
+constexpr FoldConstants MakeFoldConstants() {
+  FoldConstants c{};
+  for (unsigned r = 0; r <= 16; ++r) {
+    c.high[r] = XPowerMod(64 + 8 * r);
+    c.low[r] = XPowerMod(8 * r);
+  }
+  return c;
+}
+constexpr FoldConstants kFold = MakeFoldConstants();
+
+// Carry-less multiplication, for processors that have it: the bytes are
+// read sixteen at a time as a 128-bit polynomial A (first byte highest) and
+// each next block B of r bytes (16, the last one fewer) is folded in as
+// A * x^(8r) + B, with A * x^(8r) taken modulo the polynomial as
+// A_high * (x^(64+8r) mod P) + A_low * (x^(8r) mod P): the same remainder,
+// in at most 128 bits. The CRC of the 16 bytes of the last A is the CRC of
+// all of them. `crc` enters as the first two bytes' xor. n is at least 16.
+__attribute__((target("pclmul,ssse3"))) __m128i FoldBlock(__m128i a, const unsigned char* b, std::size_t r) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i k = _mm_set_epi64x(static_cast<long long>(kFold.high[r]), static_cast<long long>(kFold.low[r]));
+  const __m128i high = _mm_clmulepi64_si128(a, k, 0x11);
+  const __m128i low = _mm_clmulepi64_si128(a, k, 0x00);
+  return _mm_xor_si128(_mm_xor_si128(high, low),
+                       _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), reverse));
+}
+
+// `crlf`: a CR LF follows the n bytes.
+__attribute__((target("pclmul,ssse3"))) unsigned FoldClmul(unsigned crc, const unsigned char* p, std::size_t n,
+                                                           bool crlf) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+  a = _mm_xor_si128(a, _mm_set_epi64x(static_cast<long long>(std::uint64_t{crc} << 48), 0));
+  for (p += 16, n -= 16; n >= 16; p += 16, n -= 16) a = FoldBlock(a, p, 16);
+  // The last bytes, CR LF included, right-aligned in blocks of 16.
+  unsigned char tail[32] = {};
+  std::size_t m = n;
+  std::memcpy(tail, p, n);
+  if (crlf) {
+    tail[m++] = '\r';
+    tail[m++] = '\n';
+  }
+  if (m > 16) {
+    a = FoldBlock(a, tail, 16);
+    m -= 16;
+    std::memmove(tail, tail + 16, m);
+  }
+  if (m > 0) {
+    unsigned char block[16] = {};
+    std::memcpy(block + 16 - m, tail, m);
+    a = FoldBlock(a, block, m);
+  }
+  unsigned char last[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(a, reverse));
+  return Step16(0, last);
+}
+
+bool HasClmul() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-void Crc16Xmodem::Update(const char* data, std::size_t n) {
+void Crc16Xmodem::Update(const char* data, std::size_t n) { Update(data, n, false); }
+
+void Crc16Xmodem::UpdateLine(std::string_view line) { Update(line.data(), line.size(), true); }
+
+void Crc16Xmodem::Update(const char* data, std::size_t n, bool crlf) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   unsigned crc = crc_;
-  const auto& t = kTables;
-  for (; n >= 16; n -= 16, p += 16) {
-    crc = t[15][(crc >> 8) ^ p[0]] ^ t[14][(crc & 0xFFu) ^ p[1]] ^ t[13][p[2]] ^ t[12][p[3]] ^ t[11][p[4]] ^
-          t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
-          t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
+#if defined(__x86_64__)
+  if (n >= 16 && HasClmul()) {
+    crc_ = static_cast<std::uint16_t>(FoldClmul(crc, p, n, crlf));
+    return;
   }
+#endif
+  for (; n >= 16; n -= 16, p += 16) crc = Step16(crc, p);
   for (; n >= 8; n -= 8, p += 8) {
     crc = kTables[7][(crc >> 8) ^ p[0]] ^ kTables[6][(crc & 0xFFu) ^ p[1]] ^ kTables[5][p[2]] ^
           kTables[4][p[3]] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
   }
   for (; n > 0; --n, ++p) crc = (crc << 8 & 0xFFFFu) ^ kTables[0][(crc >> 8) ^ *p];
+  if (crlf) {
+    crc = (crc << 8 & 0xFFFFu) ^ kTables[0][(crc >> 8) ^ '\r'];
+    crc = (crc << 8 & 0xFFFFu) ^ kTables[0][(crc >> 8) ^ '\n'];
+  }
   crc_ = static_cast<std::uint16_t>(crc);
 }
-
 void NodelistCrc::AddLine(std::string_view line) {
   if (!header_seen_) {
     header_seen_ = true;
     return;
   }
-  crc_.Update(line);
-  crc_.Update("\r\n", 2);
+  crc_.UpdateLine(line);
 }
 
 std::optional<std::uint16_t> HeaderCrc(std::string_view line) {

@@ -19,9 +19,12 @@ class Crc16Xmodem {
  public:
   void Update(const char* data, std::size_t n);
   void Update(std::string_view s) { Update(s.data(), s.size()); }
+  // The same as Update(line) and then Update("\r\n").
+  void UpdateLine(std::string_view line);
   std::uint16_t value() const { return crc_; }
 
  private:
+  void Update(const char* data, std::size_t n, bool crlf);
   std::uint16_t crc_ = 0;
 };
 

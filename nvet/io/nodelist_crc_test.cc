@@ -1,7 +1,9 @@
 #include "nvet/io/nodelist_crc.h"
 
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,40 @@ TEST(Crc16XmodemTest, SixteenBytesAtATimeGiveTheBitwiseValue) {
       ASSERT_EQ(c.value(), bitwise(s)) << n << " " << cut;
     }
   }
+}
+
+TEST(Crc16XmodemTest, LongInputsGiveTheBitwiseValue) {
+  // Longer inputs take the folding path where the processor has one: random
+  // bytes of every length to 300, fed whole and in two random pieces, and one
+  // of 100000 bytes.
+  const auto bitwise = [](std::string_view s) {
+    unsigned crc = 0;
+    for (const unsigned char b : s) {
+      crc ^= static_cast<unsigned>(b) << 8;
+      for (int i = 0; i < 8; ++i) crc = ((crc & 0x8000u) != 0 ? (crc << 1) ^ 0x1021u : crc << 1) & 0xFFFFu;
+    }
+    return crc;
+  };
+  std::mt19937 random(12);
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
+  for (std::size_t n = 0; n <= 300; ++n) {
+    const std::string_view s = std::string_view(bytes).substr(n, n);
+    Crc16Xmodem whole;
+    whole.Update(s);
+    ASSERT_EQ(whole.value(), bitwise(s)) << n;
+    const std::size_t cut = random() % (n + 1);
+    Crc16Xmodem pieces;
+    pieces.Update(s.substr(0, cut));
+    pieces.Update(s.substr(cut));
+    ASSERT_EQ(pieces.value(), bitwise(s)) << n << " " << cut;
+    Crc16Xmodem line;
+    line.UpdateLine(s);
+    ASSERT_EQ(line.value(), bitwise(std::string(s) + "\r\n")) << n;
+  }
+  Crc16Xmodem all;
+  all.Update(bytes);
+  EXPECT_EQ(all.value(), bitwise(bytes));
 }
 
 TEST(NodelistCrcTest, LeavesOutTheHeaderAndEndsEveryLineWithCrLf) {
