@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,34 @@ TEST(JsonStdoutTest, FailuresGoToTheConsoleOnly) {
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.report, "");
     EXPECT_NE(got.console.find(c.console_has), std::string::npos) << got.console;
+  }
+}
+
+// An output file that is one of the run's inputs (under any name) would be
+// emptied before it is read: the run stops at once and the file is kept.
+TEST(OutputFileTest, AnOutputThatIsAnInputIsRefused) {
+  TempDir dir;
+  const std::string cfg_text = Crlf({"VALID CM"});
+  dir.Write("nvet.cfg", cfg_text);
+  dir.Write("n", kNodelist);
+  ASSERT_EQ(::symlink("n", (dir.path() + "/link").c_str()), 0);
+  const struct {
+    std::string option;
+    std::string console_line;
+  } cases[] = {
+      {"--json=n", " error - cannot write JSON Lines to 'n': it is the nodelist"},
+      {"--json=./link", " error - cannot write JSON Lines to './link': it is the nodelist"},
+      {"--json=nvet.cfg", " error - cannot write JSON Lines to 'nvet.cfg': it is the configuration"},
+      {"--html=link", " error - cannot write HTML page 'link': it is the nodelist"},
+      {"--html=./nvet.cfg", " error - cannot write HTML page './nvet.cfg': it is the configuration"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const RunResult got = RunProgram(NvetBinary(), {c.option, "-cnvet.cfg", "n"}, dir.path());
+    EXPECT_EQ(got.status, 1);
+    EXPECT_TRUE(got.console.ends_with(c.console_line + "\r\n")) << got.console;
+    EXPECT_EQ(ReadFile(dir.path() + "/n"), kNodelist);
+    EXPECT_EQ(ReadFile(dir.path() + "/nvet.cfg"), cfg_text);
   }
 }
 
