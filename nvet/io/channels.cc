@@ -30,6 +30,32 @@ void TextOut::PutRight(std::string_view s, std::size_t width) {
   Written();
 }
 
+void TextOut::Row(std::initializer_list<Cell> cells, std::string_view tail, bool underscores_as_blanks) {
+  std::size_t n = tail.size() + 2;
+  for (const Cell& c : cells) n += c.text.size() < c.width ? c.width : c.text.size();
+  const std::size_t at = buf_.size();
+  buf_.resize(at + n);
+  char* o = buf_.data() + at;
+  for (const Cell& c : cells) {
+    if (c.text.size() < c.width) {
+      std::memset(o, ' ', c.width - c.text.size());
+      o += c.width - c.text.size();
+    }
+    if (!c.text.empty()) std::memcpy(o, c.text.data(), c.text.size());
+    o += c.text.size();
+  }
+  if (!tail.empty()) std::memcpy(o, tail.data(), tail.size());
+  if (underscores_as_blanks) {
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+      if (o[i] == '_') o[i] = ' ';
+    }
+  }
+  o += tail.size();
+  o[0] = '\r';
+  o[1] = '\n';
+  Written();
+}
+
 void TextOut::PutRight(std::int64_t v, std::size_t width) {
   char tmp[24];
   const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,14 @@ class TextOut {
     buf_.append(s);
     EndLine();
   }
+  // One listing row in a single step: each of `cells` right-aligned in its
+  // width (never cut, like PutRight), then `tail` with every '_' shown as a
+  // blank when `underscores_as_blanks`, then CR LF.
+  struct Cell {
+    std::string_view text;
+    std::size_t width;
+  };
+  void Row(std::initializer_list<Cell> cells, std::string_view tail, bool underscores_as_blanks);
 
  protected:
   virtual void Written() = 0;

@@ -1,5 +1,7 @@
 #include "nvet/report/text_report.h"
 
+#include <charconv>
+
 #include "nvet/core/fts_list.h"
 #include "nvet/report/closing.h"
 #include "pcstring/pcstring.h"
@@ -9,21 +11,6 @@ namespace {
 
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-void PutSysop(TextOut& o, std::string_view sysop, SysopForm form) {
-  if (form == SysopForm::kAsRead) {
-    o.Put(sysop);
-    return;
-  }
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < sysop.size(); ++i) {
-    if (sysop[i] != '_') continue;
-    o.Put(sysop.substr(from, i - from));
-    o.Put(' ');
-    from = i + 1;
-  }
-  o.Put(sysop.substr(from));
-}
 
 }  // namespace
 
@@ -78,28 +65,28 @@ void TextReport::WriteFlagReportHeader() {
 
 void TextReport::Line(const Finding& f, std::string_view bad, std::string_view suggest) {
   if (!header_written_) WriteFlagReportHeader();
+  const bool spaced = SysopFormOf(f.kind) == SysopForm::kSpaced;
   if (line_numbers_) {
-    out_.PutRight(f.line, 7);
-    out_.Put(' ');
+    char number[24];
+    const auto r = std::to_chars(number, number + sizeof number, f.line);
+    const std::string_view n(number, static_cast<std::size_t>(r.ptr - number));
+    out_.Row({{n, 7}, {" ", 0}, {f.address, ADRWID}, {bad, ERRWID}, {suggest, ERRWID}, {" ", 0}}, f.sysop, spaced);
+  } else {
+    out_.Row({{f.address, ADRWID}, {bad, ERRWID}, {suggest, ERRWID}, {" ", 0}}, f.sysop, spaced);
   }
-  out_.PutRight(f.address, ADRWID);
-  out_.PutRight(bad, ERRWID);
-  out_.PutRight(suggest, ERRWID);
-  out_.Put(' ');
-  PutSysop(out_, f.sysop, SysopFormOf(f.kind));
-  out_.EndLine();
 }
 
 void TextReport::Literal(const Finding& f, std::string_view literal) {
   if (!header_written_) WriteFlagReportHeader();
+  const bool spaced = SysopFormOf(f.kind) == SysopForm::kSpaced;
   if (line_numbers_) {
-    out_.PutRight(f.line, 7);
-    out_.Put(' ');
+    char number[24];
+    const auto r = std::to_chars(number, number + sizeof number, f.line);
+    const std::string_view n(number, static_cast<std::size_t>(r.ptr - number));
+    out_.Row({{n, 7}, {" ", 0}, {f.address, ADRWID}, {literal, 0}}, f.sysop, spaced);
+  } else {
+    out_.Row({{f.address, ADRWID}, {literal, 0}}, f.sysop, spaced);
   }
-  out_.PutRight(f.address, ADRWID);
-  out_.Put(literal);
-  PutSysop(out_, f.sysop, SysopFormOf(f.kind));
-  out_.EndLine();
 }
 
 void TextReport::Listing(const Finding& f) {
