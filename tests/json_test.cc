@@ -19,25 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Fixtures() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(SourceDir() + "/tests/golden")) {
-    if (e.is_directory()) names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> ArgsOf(const std::string& dir) {
-  std::vector<std::string> args;
-  std::ifstream in(dir + "/args", std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    args.push_back(line);
-  }
-  return args;
-}
-
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -104,7 +85,7 @@ class JsonFixtureTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(JsonFixtureTest, JsonAgreesWithTheReport) {
   const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
-  const std::vector<std::string> args = ArgsOf(dir);
+  const std::vector<std::string> args = FixtureArgs(dir);
   if (args.empty()) GTEST_SKIP() << "a run without parameters shows the usage";
   for (const std::string& a : args) {
     if (a.rfind("--json", 0) == 0 || a == "--line-numbers") GTEST_SKIP() << "the fixture is about " << a;
@@ -112,7 +93,7 @@ TEST_P(JsonFixtureTest, JsonAgreesWithTheReport) {
   CheckRun(FixedClockBinary(), args, dir, NodelistOf(dir, args), ReadFile(dir + "/expected.report"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, JsonFixtureTest, ::testing::ValuesIn(Fixtures()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, JsonFixtureTest, ::testing::ValuesIn(FixtureNames("tests/golden")),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
                            std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
