@@ -25,25 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Cases() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(SourceDir() + "/tests/golden")) {
-    if (e.is_directory()) names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> ArgsOf(const std::string& dir) {
-  std::vector<std::string> args;
-  std::ifstream in(dir + "/args", std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    args.push_back(line);
-  }
-  return args;
-}
-
 // Replaces every `from` in `s` by `to`.
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
   for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
@@ -60,7 +41,7 @@ class GoldenTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenTest, ReportAndConsoleAreExact) {
   const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
-  const RunResult got = RunProgram(FixedClockBinary(), ArgsOf(dir), dir);
+  const RunResult got = RunProgram(FixedClockBinary(), FixtureArgs(dir), dir);
   const std::string status = std::to_string(got.status) + "\n";
   if (std::getenv("NVET_UPDATE_GOLDEN") != nullptr) {
     const std::string data_dir(InstalledDataDir());
@@ -86,8 +67,8 @@ TEST_P(GoldenTest, StraightforwardTablesGiveTheSameRun) {
   const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
   const fs::path back = fs::current_path();
   fs::current_path(dir);
-  const RunResult fast = RunInProcess(ArgsOf(dir));
-  const RunResult plain = RunInProcess(ArgsOf(dir), /*straightforward=*/true);
+  const RunResult fast = RunInProcess(FixtureArgs(dir));
+  const RunResult plain = RunInProcess(FixtureArgs(dir), /*straightforward=*/true);
   fs::current_path(back);
   EXPECT_EQ(fast.status, plain.status);
   EXPECT_EQ(fast.report, plain.report);
@@ -100,15 +81,15 @@ TEST_P(GoldenTest, OtherSeedsGiveTheSameRun) {
   const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
   const fs::path back = fs::current_path();
   fs::current_path(dir);
-  const RunResult one = RunInProcess(ArgsOf(dir), false, /*hash_seed=*/1);
-  const RunResult other = RunInProcess(ArgsOf(dir), false, /*hash_seed=*/0x5EEDF00DCAFEull);
+  const RunResult one = RunInProcess(FixtureArgs(dir), false, /*hash_seed=*/1);
+  const RunResult other = RunInProcess(FixtureArgs(dir), false, /*hash_seed=*/0x5EEDF00DCAFEull);
   fs::current_path(back);
   EXPECT_EQ(one.status, other.status);
   EXPECT_EQ(one.report, other.report);
   EXPECT_EQ(one.console, other.console);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(FixtureNames("tests/golden")),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
                            std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');

@@ -34,15 +34,6 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
-std::vector<std::string> Cases() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(SourceDir() + "/tests/html_golden")) {
-    if (e.is_directory()) names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Copies the fixture's inputs into `run`.
 void LayOut(const std::string& fixture, const TempDir& run) {
   for (const auto& e : fs::directory_iterator(fixture)) {
@@ -85,7 +76,7 @@ TEST_P(HtmlGoldenTest, PageIsExactValidAndLeavesTheReport) {
   EXPECT_EQ(Html5Problems(page), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlGoldenTest, ::testing::ValuesIn(Cases()));
+INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlGoldenTest, ::testing::ValuesIn(FixtureNames("tests/html_golden")));
 
 // A page that cannot be written, or no name for it, stops the run with exit
 // status 1 and one console line; a name that cannot be created stops it

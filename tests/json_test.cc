@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,25 +18,6 @@ namespace nvet::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Fixtures() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(SourceDir() + "/tests/golden")) {
-    if (e.is_directory()) names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> ArgsOf(const std::string& dir) {
-  std::vector<std::string> args;
-  std::ifstream in(dir + "/args", std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    args.push_back(line);
-  }
-  return args;
-}
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -103,7 +85,7 @@ class JsonFixtureTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(JsonFixtureTest, JsonAgreesWithTheReport) {
   const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
-  const std::vector<std::string> args = ArgsOf(dir);
+  const std::vector<std::string> args = FixtureArgs(dir);
   if (args.empty()) GTEST_SKIP() << "a run without parameters shows the usage";
   for (const std::string& a : args) {
     if (a.rfind("--json", 0) == 0 || a == "--line-numbers") GTEST_SKIP() << "the fixture is about " << a;
@@ -111,7 +93,7 @@ TEST_P(JsonFixtureTest, JsonAgreesWithTheReport) {
   CheckRun(FixedClockBinary(), args, dir, NodelistOf(dir, args), ReadFile(dir + "/expected.report"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, JsonFixtureTest, ::testing::ValuesIn(Fixtures()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, JsonFixtureTest, ::testing::ValuesIn(FixtureNames("tests/golden")),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
                            std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
@@ -242,6 +224,34 @@ TEST(JsonStdoutTest, FailuresGoToTheConsoleOnly) {
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.report, "");
     EXPECT_NE(got.console.find(c.console_has), std::string::npos) << got.console;
+  }
+}
+
+// An output file that is one of the run's inputs (under any name) would be
+// emptied before it is read: the run stops at once and the file is kept.
+TEST(OutputFileTest, AnOutputThatIsAnInputIsRefused) {
+  TempDir dir;
+  const std::string cfg_text = Crlf({"VALID CM"});
+  dir.Write("nvet.cfg", cfg_text);
+  dir.Write("n", kNodelist);
+  ASSERT_EQ(::symlink("n", (dir.path() + "/link").c_str()), 0);
+  const struct {
+    std::string option;
+    std::string console_line;
+  } cases[] = {
+      {"--json=n", " error - cannot write JSON Lines to 'n': it is the nodelist"},
+      {"--json=./link", " error - cannot write JSON Lines to './link': it is the nodelist"},
+      {"--json=nvet.cfg", " error - cannot write JSON Lines to 'nvet.cfg': it is the configuration"},
+      {"--html=link", " error - cannot write HTML page 'link': it is the nodelist"},
+      {"--html=./nvet.cfg", " error - cannot write HTML page './nvet.cfg': it is the configuration"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const RunResult got = RunProgram(NvetBinary(), {c.option, "-cnvet.cfg", "n"}, dir.path());
+    EXPECT_EQ(got.status, 1);
+    EXPECT_TRUE(got.console.ends_with(c.console_line + "\r\n")) << got.console;
+    EXPECT_EQ(ReadFile(dir.path() + "/n"), kNodelist);
+    EXPECT_EQ(ReadFile(dir.path() + "/nvet.cfg"), cfg_text);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/testutil.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,25 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 std::string NvetBinary() { return NVET_BINARY; }
 std::string FixedClockBinary() { return NVET_FIXED_CLOCK_BINARY; }
 std::string SourceDir() { return NVET_SOURCE_DIR; }
+
+std::vector<std::string> FixtureNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(SourceDir() + "/" + folder)) {
+    if (e.is_directory()) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> FixtureArgs(const std::string& dir) {
+  std::vector<std::string> args;
+  std::ifstream in(dir + "/args", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    args.push_back(line);
+  }
+  return args;
+}
 
 std::string RealNodelists() {
   const char* dir = std::getenv("NVET_REAL_NODELISTS");

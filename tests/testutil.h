@@ -53,6 +53,12 @@ std::string SourceDir();
 // when the variable is not set or names no directory.
 std::string RealNodelists();
 
+// The fixtures of a folder of the source tree (e.g. "tests/golden"): the
+// names of its subfolders, sorted.
+std::vector<std::string> FixtureNames(const std::string& folder);
+// A fixture's command line: the lines of its file "args", CR LF or LF ended.
+std::vector<std::string> FixtureArgs(const std::string& dir);
+
 // The Flag Report of a report: from its header to the line in front of the
 // line-length summary; empty when there is none.
 std::string FlagReportOf(const std::string& report);

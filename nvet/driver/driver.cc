@@ -107,11 +107,24 @@ struct Output {
   bool json_on_standard_output = false;  // known once the command line has been read
 };
 
+// The input that `name` is (the same file under any name): "nodelist",
+// "nodediff", "configuration", or empty for none. An output file of the run
+// must be none of them: it is emptied before they are read.
+std::string_view InputNamed(const Options& o, const std::string& name) {
+  if (o.NDLNAME != "-" && SameFile(name, o.NDLNAME)) return "nodelist";
+  if (!o.apply.empty() && o.apply != "-" && SameFile(name, o.apply)) return "nodediff";
+  if (SameFile(name, o.CFGNAME)) return "configuration";
+  return {};
+}
+
 // Opens the JSON Lines file of --json=FILE (made anew).
-std::unique_ptr<OutputFile> OpenJsonFile(const std::string& name, ConsoleChannel& console) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::unique_ptr<OutputFile> OpenJsonFile(const Options& o, ConsoleChannel& console) {
+  const std::string& name = o.json_file;
+  const std::string_view input = InputNamed(o, name);
+  const int fd = input.empty() ? ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
   if (fd < 0) {
-    console.Line(" error - cannot write JSON Lines to '" + name + "': " + std::strerror(errno));
+    const std::string why = input.empty() ? std::string(std::strerror(errno)) : "it is the " + std::string(input);
+    console.Line(" error - cannot write JSON Lines to '" + name + "': " + why);
     console.Flush();
     CLEANHALT(1);
   }
@@ -124,8 +137,12 @@ void OpenHtmlPage(const Options& o, Output& out) {
   if (o.html_file.empty()) return;
   out.html_file = std::make_unique<WrittenFile>();
   out.html = std::make_unique<HtmlSink>(*out.html_file, o.html_file);
-  if (!out.html_file->Create(o.html_file)) {
+  if (const std::string_view input = InputNamed(o, o.html_file); !input.empty()) {
+    out.html->Failed("it is the " + std::string(input));
+  } else if (!out.html_file->Create(o.html_file)) {
     out.html->Failed(out.html_file->reason());
+  }
+  if (!out.html->failure().empty()) {
     out.console.Line(out.html->failure());
     out.console.Flush();
     CLEANHALT(1);
@@ -391,7 +408,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   if (o.json) {
     TextOut* target = &out.report;
     if (!o.json_file.empty()) {
-      out.json_file = OpenJsonFile(o.json_file, out.console);
+      out.json_file = OpenJsonFile(o, out.console);
       target = &out.json_file->channel;
     }
     out.json = std::make_unique<JsonLines>(*target);

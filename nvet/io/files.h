@@ -16,6 +16,10 @@ bool EXISTFILE(const std::string& name);
 // Nothing is opened: a pipe keeps its data for the one who reads it.
 bool FileIsThere(const std::string& name);
 
+// True when `a` and `b` both name a file that is there and it is the same
+// file (the same device and inode, whatever the names: links, "./x", ...).
+bool SameFile(const std::string& a, const std::string& b);
+
 // A file opened for reading, or why it could not be.
 struct OpenedFile {
   enum class Failure { kNone, kNotFound, kDirectory, kUnreadable };
