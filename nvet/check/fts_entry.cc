@@ -63,9 +63,7 @@ void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* giv
       given = &own;
     }
     const LineMarks& marks = *given;
-    std::size_t comma[7];
-    for (std::size_t k = 0; k < marks.commas; ++k) comma[k] = marks.comma[k];
-    e = FieldsAt(line, comma, marks.commas);
+    e = FieldsAt(line, marks.comma, marks.commas);
     odd_ = marks.HasOdd() ? marks.last_odd : std::string_view::npos;
   } else {
     e = SplitEntry(line);

@@ -41,7 +41,10 @@ std::size_t LastOdd(std::string_view line) {
   return std::string_view::npos;
 }
 
-EntryFields FieldsAt(std::string_view line, const std::size_t* comma, std::size_t found) {
+namespace {
+
+template <class Place>
+EntryFields FieldsFrom(std::string_view line, const Place* comma, std::size_t found) {
   EntryFields e;
   e.fields = found + 1;
   std::string_view* const field[7] = {&e.keyword, &e.number, &e.name, &e.location,
@@ -58,6 +61,16 @@ EntryFields FieldsAt(std::string_view line, const std::size_t* comma, std::size_
     e.flags = std::string_view(p + start, line.size() - start);
   }
   return e;
+}
+
+}  // namespace
+
+EntryFields FieldsAt(std::string_view line, const std::size_t* comma, std::size_t found) {
+  return FieldsFrom(line, comma, found);
+}
+
+EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, std::size_t found) {
+  return FieldsFrom(line, comma, found);
 }
 
 EntryFields SplitEntry(std::string_view line) {

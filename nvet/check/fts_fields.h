@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "nvet/core/fts_list.h"
@@ -20,6 +21,9 @@ EntryFields SplitEntry(std::string_view line);
 // The same, given the places of the line's first `found` commas (at most 7;
 // fewer only when the line has no more).
 EntryFields FieldsAt(std::string_view line, const std::size_t* comma, std::size_t found);
+// The same with the places as the line's marks hold them (lines of up to
+// 255 bytes).
+EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, std::size_t found);
 
 // The place of the last byte outside 20h-7Eh; npos when there is none.
 std::size_t LastOdd(std::string_view line);
