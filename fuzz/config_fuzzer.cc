@@ -90,7 +90,6 @@ Model Expected(std::string_view file, bool cs) {
     const std::string_view second = q == std::string_view::npos ? rest : Trim(rest.substr(q));
     return Pair{flag(first), flag(second)};
   };
-  if (file.substr(0, 3) == "\xEF\xBB\xBF") file.remove_prefix(3);
   std::size_t n = 0;
   for (const std::string_view line : Lines(file)) {
     ++n;
