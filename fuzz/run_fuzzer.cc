@@ -145,8 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            "report tail: " + Tail(report.text));
     Expect(EndsWith(console.text, kConsoleTail), "console ends with the elapsed time",
            "console tail: " + Tail(console.text));
+  } else if (!report.text.empty()) {
+    // A nodelist that cannot be read (an ARC or ARJ file, no member to
+    // choose, an archive found damaged, at once or while it is read): its
+    // failure line ends the report and the console.
+    const std::string failure = " nvet v2.7 error - nodelist '" + ndl_file.path() + "' ";
+    const std::size_t before = report.text.size() >= 2 ? report.text.rfind("\r\n", report.text.size() - 3) : 0;
+    const std::string last = report.text.substr(before == std::string::npos ? 0 : before + 2);
+    Expect(last.starts_with(failure) && EndsWith(last, "\r\n"),
+           "a stopped run's report is empty or ends with the nodelist's failure line", "report: " + Tail(report.text));
+    Expect(EndsWith(console.text, last), "the nodelist's failure line ends the console too",
+           "console tail: " + Tail(console.text));
   } else {
-    Expect(report.text.empty(), "a stopped run leaves the report empty", "report: " + Tail(report.text));
     const std::string prefix = " error in " + cfg_file.path() + " line ";
     const std::size_t at = console.text.rfind(prefix);
     bool ok = at != std::string::npos && EndsWith(console.text, "\r\n");
