@@ -4,20 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "nvet/check/fts_shown_testutil.h"
+
 namespace nvet::fts {
 namespace {
-
-// The findings as "kind detail" lines, one per finding.
-std::string Shown(const FtsList& list) {
-  std::string s;
-  for (const FtsFinding& f : list.all()) {
-    s.append(KindName(f.kind));
-    s.push_back(' ');
-    s.append(f.detail);
-    s.push_back('\n');
-  }
-  return s;
-}
 
 std::string Fields(const std::string& line) {
   FtsList out;
