@@ -10,6 +10,7 @@
 #include "nvet/check/fts_file.h"
 #include "nvet/core/finding.h"
 #include "nvet/core/fts_list.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/core/types.h"
 #include "nvet/io/linereader.h"
 
@@ -17,8 +18,9 @@ namespace nvet {
 
 class FtsRun {
  public:
-  // `file_name`: the nodelist's name (its extension gives the day).
-  explicit FtsRun(std::string_view file_name) : file_(file_name) {}
+  // `file_name`: the nodelist's name (its extension gives the day); `key`
+  // hashes the flag fields remembered (it must outlive the run).
+  FtsRun(std::string_view file_name, const HashKey& key) : entry_(key), file_(file_name) {}
 
   // Before the next line is read from `in` (`lines_read` lines so far, the
   // reader keeping whole lines): the end of the line before is known now.

@@ -430,7 +430,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   // --fts: the standards' checks see every line whole.
   std::unique_ptr<FtsRun> fts;
   if (o.FTS) {
-    fts = std::make_unique<FtsRun>(o.CheckedName());
+    fts = std::make_unique<FtsRun>(o.CheckedName(), key);
     nodelist->KeepWholeLines();
   }
   // On a terminal the counter shows every line; elsewhere (a log file) only
