@@ -7,9 +7,9 @@ void FtsRun::BeforeLine(const LineReader& in, Count lines_read) {
 }
 
 std::span<const Finding> FtsRun::Line(std::string_view whole, Count number, const LineMarks* marks,
-                                      std::span<const Finding> classic) {
+                                      std::span<const Finding> classic, bool in_buffer) {
   entry_.Check(whole, entry_list_, marks);
-  file_.Line(whole, number, entry_.MayHoldLineFeed());
+  file_.Line(whole, number, entry_.MayHoldLineFeed(), in_buffer);
   if (entry_list_.empty()) return classic;
   findings_.Clear();
   for (const Finding& f : classic) findings_.Add(f.kind, f.line, f.address, f.sysop) = f;
