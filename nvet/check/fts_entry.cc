@@ -12,7 +12,6 @@ void EntryCheck::NewScope(Scope s) {
 }
 
 void EntryCheck::CheckCoordinatorFlags(std::string_view keyword, FtsList& out) {
-  if (!flags_.HasAnyCoordinatorFlag()) return;
   for (std::size_t i = 0; i < holders_.size(); ++i) {
     if (!flags_.HasCoordinatorFlag(i)) continue;
     Holder& h = holders_[i];
@@ -98,7 +97,7 @@ void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* giv
 
   CheckFields(e, out);
   flags_.Check(e.flags, e.name, e.phone, out);
-  CheckCoordinatorFlags(e.keyword, out);
+  if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(e.keyword, out);
 }
 
 }  // namespace nvet::fts
