@@ -121,16 +121,22 @@ LineReader::Rest LineReader::ReadRest() {
   return rest;
 }
 
-bool LineReader::AtEnd() {
+bool LineReader::AtEndAfterRead() {
   SkipPendingLf();
   if (!Fill()) return true;
   return buf_[pos_] == kEof;
 }
 
-std::string_view LineReader::ReadLine() {
+void LineReader::Prepare() {
   SkipPendingLf();
-  std::size_t kept = 0;       // bytes gathered in line_
-  bool gathering = false;     // the line spans a buffer refill
+  if (Fill() && !indexed_) {
+    index_.Build(buf_.get(), end_, lf_ends_lines_);
+    indexed_ = true;
+  }
+}
+
+std::string_view LineReader::ReadGathered() {
+  std::size_t kept = 0;  // bytes gathered in line_
   if (keep_whole_) whole_line_.clear();
   last_end_ = LineEnd::kNone;
   while (Fill()) {
@@ -138,27 +144,16 @@ std::string_view LineReader::ReadLine() {
       index_.Build(buf_.get(), end_, lf_ends_lines_);
       indexed_ = true;
     }
-    const std::size_t from = pos_;
-    const char* p = buf_.get() + from;
-    const char* e = buf_.get() + end_;
-    const char* stop = buf_.get() + index_.NextEnd(from);
-    const std::size_t chunk = static_cast<std::size_t>(stop - p);
-    pos_ += chunk;
-    if (stop != e && !gathering) {
-      // The whole line lies in the buffer: hand out a view of it.
-      EndAt(*stop);
-      if (keep_whole_) whole_ = std::string_view(p, chunk);
-      marks_.length = std::min(chunk, kMaxLine);
-      marks_from_ = from;
-      return std::string_view(p, marks_.length);
-    }
+    const char* p = buf_.get() + pos_;
+    const std::size_t stop = index_.NextEnd(pos_);
+    const std::size_t chunk = stop - pos_;
     const std::size_t take = std::min(chunk, kMaxLine - kept);
     std::memcpy(line_ + kept, p, take);
     kept += take;
     if (keep_whole_) whole_line_.append(p, chunk);
-    gathering = true;
-    if (stop != e) {
-      EndAt(*stop);
+    pos_ = stop;
+    if (stop != end_) {
+      EndAt(stop);
       break;
     }
   }
@@ -167,19 +162,7 @@ std::string_view LineReader::ReadLine() {
   // the bytes gathered (they hold no line end).
   line_index_.Build(line_, kept, lf_ends_lines_);
   line_index_.MarksOf(0, kept, marks_);
-  marks_from_ = kMarksTaken;
   return std::string_view(line_, kept);
-}
-
-void LineReader::EndAt(char c) {
-  if (c == kEof) return;  // the data ends here; the 0x1A stays for AtEnd
-  ++pos_;
-  if (c == '\r') {
-    skip_lf_ = true;
-    last_end_ = LineEnd::kCr;
-  } else {
-    last_end_ = LineEnd::kLf;
-  }
 }
 
 }  // namespace nvet

@@ -63,6 +63,11 @@ class LineIndex {
   // The marks of the line that is the bytes [from, end), which hold no line
   // end; places are counted from `from`.
   void MarksOf(std::size_t from, std::size_t end, LineMarks& marks) const;
+  // NextEnd and MarksOf in one walk over the bits: the end of the line that
+  // starts at `from` and its marks (places counted from `from`, `length` the
+  // whole line). The walk stops at the line end; behind the marked bytes it
+  // looks at the line end bits only.
+  std::size_t TakeLine(std::size_t from, LineMarks& marks) const;
 
   ScanPath path() const { return path_; }
 
