@@ -236,57 +236,6 @@ void LineIndex::MarksOf(std::size_t from, std::size_t end, LineMarks& m) const {
   MarksFromWords(words_.get(), from, end, m);
 }
 
-std::size_t LineIndex::TakeLine(std::size_t from, LineMarks& m) const {
-  m.commas = 0;
-  m.last_odd = m.last_lower = LineMarks::kNone;
-  if (from >= size_) {
-    m.length = 0;
-    return size_;
-  }
-  const Word* x = words_.get() + from / 64;
-  std::size_t base = from - from % 64;  // the place of bit 0 of *x
-  std::uint64_t keep = ~std::uint64_t{0} << (from % 64);
-  const std::size_t lim = from + kMarked;  // base < lim in the loop
-  unsigned commas = 0;
-  std::size_t odd_after = 0, lower_after = 0;  // one behind the last such byte; 0: none
-  std::size_t end;
-  for (;;) {
-    const std::uint64_t e = x->end & keep;
-    // The bytes of the line in this word: those in front of its first end
-    // (all of them when there is none).
-    std::uint64_t in = keep & ((e & (0 - e)) - 1);
-    if (lim - base < 64) in &= (std::uint64_t{1} << (lim - base)) - 1;
-    if (commas < 7) {
-      for (std::uint64_t c = x->comma & in; c != 0; c &= c - 1) {
-        m.comma[commas++] = static_cast<std::uint8_t>(base + Low(c) - from);
-        if (commas == 7) break;
-      }
-    }
-    if (const std::uint64_t o = x->odd & in; o != 0) odd_after = base + High(o) + 1;
-    if (const std::uint64_t l = x->lower & in; l != 0) lower_after = base + High(l) + 1;
-    if (e != 0) {
-      end = base + Low(e);
-      break;
-    }
-    base += 64;
-    ++x;
-    if (base >= size_) {
-      end = size_;
-      break;
-    }
-    if (base >= lim) {
-      end = NextEnd(base);
-      break;
-    }
-    keep = ~std::uint64_t{0};
-  }
-  m.length = end - from;
-  m.commas = static_cast<std::uint8_t>(commas);
-  if (odd_after != 0) m.last_odd = static_cast<std::uint8_t>(odd_after - 1 - from);
-  if (lower_after != 0) m.last_lower = static_cast<std::uint8_t>(lower_after - 1 - from);
-  return end;
-}
-
 void MarkLine(std::string_view line, LineMarks& m) {
   // Only the first bytes are marked; their bits fit on the stack. The line
   // end bits are not looked at.

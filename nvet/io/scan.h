@@ -67,7 +67,7 @@ class LineIndex {
   // starts at `from` and its marks (places counted from `from`, `length` the
   // whole line). The walk stops at the line end; behind the marked bytes it
   // looks at the line end bits only.
-  std::size_t TakeLine(std::size_t from, LineMarks& marks) const;
+  inline std::size_t TakeLine(std::size_t from, LineMarks& marks) const;
 
   ScanPath path() const { return path_; }
 
@@ -83,5 +83,56 @@ class LineIndex {
   std::unique_ptr<Word[]> words_;
   std::size_t size_ = 0;
 };
+
+// Inline: the reader calls it for every line.
+inline std::size_t LineIndex::TakeLine(std::size_t from, LineMarks& m) const {
+  constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  constexpr std::int64_t kMarked = LineMarks::kMarkedBytes;
+  if (from >= size_) {
+    m.length = 0;
+    m.commas = 0;
+    m.last_odd = m.last_lower = LineMarks::kNone;
+    return size_;
+  }
+  const Word* x = words_.get() + from / 64;
+  const std::int64_t rest = static_cast<std::int64_t>(size_ - from);  // bytes from `from` on
+  // The place of bit 0 of *x, counted from `from` (so at most 0).
+  std::int64_t base = -static_cast<std::int64_t>(from % 64);
+  std::uint64_t keep = kAll << (from % 64);
+  std::uint8_t* comma = m.comma;
+  std::uint8_t* const comma_end = m.comma + 7;
+  // The last odd and lower-case places; kNone (255, past the marked bytes)
+  // while there is none.
+  std::int64_t last_odd = LineMarks::kNone, last_lower = LineMarks::kNone;
+  std::int64_t end;
+  for (;;) {
+    const std::uint64_t e = x->end & keep;
+    // The bytes of the line in this word: those in front of its first end
+    // (all of them when there is none), and only the marked ones.
+    std::uint64_t in = keep & ((e & (0 - e)) - 1);
+    if (base + 64 > kMarked) in &= base >= kMarked ? 0 : kAll >> (64 - (kMarked - base));
+    for (std::uint64_t c = x->comma & in; c != 0 && comma != comma_end; c &= c - 1) {
+      *comma++ = static_cast<std::uint8_t>(base + __builtin_ctzll(c));
+    }
+    if (const std::uint64_t o = x->odd & in; o != 0) last_odd = base + (__builtin_clzll(o) ^ 63);
+    if (const std::uint64_t l = x->lower & in; l != 0) last_lower = base + (__builtin_clzll(l) ^ 63);
+    if (e != 0) {
+      end = base + __builtin_ctzll(e);
+      break;
+    }
+    base += 64;
+    ++x;
+    if (base >= rest) {
+      end = rest;
+      break;
+    }
+    keep = kAll;
+  }
+  m.length = static_cast<std::size_t>(end);
+  m.commas = static_cast<std::uint8_t>(comma - m.comma);
+  m.last_odd = static_cast<std::uint8_t>(last_odd);
+  m.last_lower = static_cast<std::uint8_t>(last_lower);
+  return from + static_cast<std::size_t>(end);
+}
 
 }  // namespace nvet
