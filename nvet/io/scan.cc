@@ -179,23 +179,22 @@ LineIndex::LineIndex(std::size_t capacity) : LineIndex(capacity, AvailableScanPa
 LineIndex::LineIndex(std::size_t capacity, ScanPath path)
     : path_(path),
       build_(BuildFor(path)),
-      capacity_words_(capacity / 64 + 1),
-      words_(new Word[capacity_words_]) {}
+      capacity_(capacity),
+      words_(new Word[capacity / 64 + 1]) {}
 
 void LineIndex::Build(const char* b, std::size_t n, bool lf_ends_lines) {
-  size_ = std::min(n, capacity_words_ * 64);  // n <= capacity by contract
+  size_ = std::min(n, capacity_);  // n <= capacity by contract
   build_(b, size_, lf_ends_lines, words_.get());
+  Word& last = words_[size_ / 64];
+  if (size_ % 64 == 0) last = Word{};
+  last.end |= std::uint64_t{1} << (size_ % 64);
 }
 
 std::size_t LineIndex::NextEnd(std::size_t from) const {
   if (from >= size_) return size_;
-  const std::size_t words = (size_ + 63) / 64;
   std::size_t w = from / 64;
   std::uint64_t bits = words_[w].end & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) {
-    if (++w == words) return size_;
-    bits = words_[w].end;
-  }
+  while (bits == 0) bits = words_[++w].end;  // the end bit behind the bytes stops it
   return w * 64 + Low(bits);
 }
 
