@@ -132,20 +132,20 @@ class LineReader {
   // Steps over the line end found at `stop` (a CR, LF or 0x1A); the LF of a
   // CR LF too when it lies in the buffer.
   void EndAt(std::size_t stop) {
-    const char c = buf_[stop];
+    if (buf_[stop] == '\r' && stop + 1 < end_ && buf_[stop + 1] == '\n') {
+      pos_ = stop + 2;
+      last_end_ = LineEnd::kCrLf;
+      return;
+    }
     pos_ = stop;
     last_end_ = LineEnd::kNone;
+    const char c = buf_[stop];
     if (c == 0x1A) return;  // the data ends here; the 0x1A stays for AtEnd
     ++pos_;
     if (c != '\r') {
       last_end_ = LineEnd::kLf;
-    } else if (pos_ == end_) {
-      skip_lf_ = true;  // the next read shows whether a LF follows
-      last_end_ = LineEnd::kCr;
-    } else if (buf_[pos_] == '\n') {
-      ++pos_;
-      last_end_ = LineEnd::kCrLf;
     } else {
+      skip_lf_ = pos_ == end_;  // then the next read shows whether a LF follows
       last_end_ = LineEnd::kCr;
     }
   }

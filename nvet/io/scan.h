@@ -64,10 +64,11 @@ class LineIndex {
   // The marks of the line that is the bytes [from, end), which hold no line
   // end; places are counted from `from`.
   void MarksOf(std::size_t from, std::size_t end, LineMarks& marks) const;
-  // NextEnd and MarksOf in one walk over the bits: the end of the line that
-  // starts at `from` and its marks (places counted from `from`, `length` the
-  // whole line). The walk stops at the line end; behind the marked bytes it
-  // looks at the line end bits only.
+  // NextEnd and MarksOf in one walk over the bits (after a Build, `from` at
+  // most the size built): the end of the line that starts at `from` and its
+  // marks (places counted from `from`, `length` the whole line). The walk
+  // stops at the line end; behind the marked bytes it looks at the line end
+  // bits only.
   inline std::size_t TakeLine(std::size_t from, LineMarks& marks) const;
 
   ScanPath path() const { return path_; }
@@ -90,12 +91,6 @@ class LineIndex {
 inline std::size_t LineIndex::TakeLine(std::size_t from, LineMarks& m) const {
   constexpr std::uint64_t kAll = ~std::uint64_t{0};
   constexpr std::int64_t kMarked = LineMarks::kMarkedBytes;
-  if (from >= size_) {
-    m.length = 0;
-    m.commas = 0;
-    m.last_odd = m.last_lower = LineMarks::kNone;
-    return size_;
-  }
   const Word* x = words_.get() + from / 64;
   // The place of bit 0 of *x, counted from `from` (so at most 0).
   std::int64_t base = -static_cast<std::int64_t>(from % 64);
