@@ -62,6 +62,7 @@ class OutBuffer {
   // Makes room for `n` bytes in all.
   void Reserve(std::size_t n);
   void append(std::string_view s) {
+    if (s.empty()) return;  // an empty view may have no data at all
     std::memcpy(Room(s.size()), s.data(), s.size());
     size_ += s.size();
   }
