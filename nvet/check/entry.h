@@ -24,11 +24,15 @@ struct Entry {
   std::string_view ASTR;
   std::string_view LEAD, NAME, LOC, PHONE, SPEED;
   std::string_view NUMBER;  // the number field (second field)
-  // The flag field as read. FLAGSTR becomes its copy, upper-cased (unless
-  // the run is case-sensitive), once the field has to be taken apart or
-  // listed; the flag lists below are views into FLAGSTR.
+  // The flag field as read, and whether a lower-case letter stands in it.
+  // CHECKEDFIELD is the field as its flags are checked: upper-cased (unless
+  // the run is case-sensitive) into FLAGSTR when it holds lower-case
+  // letters, else FLAGFIELD itself. The flag lists below are views into
+  // CHECKEDFIELD.
   std::string_view FLAGFIELD;
+  bool FLAGLOWER = true;
   std::string FLAGSTR;
+  std::string_view CHECKEDFIELD;
 
   std::string ADR;      // the entry's address, as listed (see Address)
   bool ADRSET = false;  // ADR holds the address of this entry
@@ -51,16 +55,18 @@ struct Entry {
   std::vector<std::string_view> FLAGS, UFLAGS, BADFLAGS;
   // Rows of (user flag without its 'U', VALID entry it equals).
   std::vector<std::pair<std::string_view, std::size_t>> FALSEUFLAGS;
-  // A flag field taken as remembered plain: FLAGS and FLAGINFO are then left
-  // empty.
-  const FlagMemory::PlainField* PLAINFIELD = nullptr;
+  // The flag field's outcome was taken as remembered: FLAGS, UFLAGS and
+  // FLAGINFO are then left empty, and FIELDISDN tells whether a regular or
+  // user flag holds "ISDN".
+  bool REPLAYED = false, FIELDISDN = false;
   // What the regular flags match, parallel to FLAGS once the time flags are
   // gone.
   std::vector<FlagMemory::FlagInfo> FLAGINFO;
-  // The exclusive pairs the entry breaks: (index in FLAGS of the first flag,
-  // index in FLAGS of the second, index into EXCL).
+  // The exclusive pairs the entry breaks: its first and its second flag (as
+  // checked) and the index into EXCL.
   struct Broken {
-    std::size_t first, second, pair;
+    std::string_view first, second;
+    std::size_t pair;
   };
   std::vector<Broken> FEXCL;
   // Scratch of the exclusive check.
@@ -74,7 +80,7 @@ struct Entry {
   void Reset();
 
   // The flag of the field as written (whole, case kept) that `checked`, a
-  // view into FLAGSTR, was taken from.
+  // view into CHECKEDFIELD, was taken from.
   std::string_view Written(std::string_view checked) const;
 };
 

@@ -31,6 +31,7 @@ FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   index_.AppendMatches(flag, !all_matches_, flag_lists_, scratch_);
   info.valid_len = static_cast<std::uint32_t>(flag_lists_.size()) - info.valid_at;
   info.excl_pairs = index_.CountExclusive(flag);
+  info.isdn = HoldsIsdn(flag);
   return info;
 }
 
@@ -60,35 +61,17 @@ FlagMemory::FlagInfo FlagMemory::LookUp(std::string_view flag) {
   return info;
 }
 
-void FlagMemory::KeepPlainField(std::string_view field, std::string_view upper,
-                                std::span<const std::string_view> flags, std::span<const FlagInfo> infos) {
-  // The plain fields are kept while they fit in the cache (the common ones
+void FlagMemory::KeepField(std::string_view field) {
+  // The outcomes are kept while they fit in the cache (the common fields
   // come early); a nodelist of odd fields must not make them grow without
   // end.
-  if (!remember_) return;
-  std::size_t counts = 0, unknown = 0;
-  for (const FlagInfo& info : infos) {
-    counts += info.valid_len;
-    unknown += info.valid_len == 0 ? 1 : 0;
-  }
-  const std::size_t bytes = plain_fields_.bytes() + plain_fields_.GrowthFor(field.size()) +
-                            BytesWith(plain_counts_, counts) + BytesWith(plain_unknown_, unknown);
+  if (!remember_ || field_scratch_.empty()) return;
+  const std::size_t bytes =
+      fields_.bytes() + fields_.GrowthFor(field.size()) + BytesWith(field_words_, field_scratch_.size());
   if (bytes > kCacheBytes) return;
-  PlainField kept;
-  kept.counts_at = static_cast<std::uint32_t>(plain_counts_.size());
-  kept.unknown_at = static_cast<std::uint32_t>(plain_unknown_.size());
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    const FlagInfo& info = infos[i];
-    for (const std::uint32_t v : ValidOf(info)) plain_counts_.push_back(v);
-    if (info.valid_len == 0) {
-      plain_unknown_.emplace_back(static_cast<std::uint8_t>(flags[i].data() - upper.data()),
-                                  static_cast<std::uint8_t>(flags[i].size()));
-    }
-    kept.isdn = kept.isdn || HoldsIsdn(flags[i]);
-  }
-  kept.counts = static_cast<std::uint32_t>(plain_counts_.size()) - kept.counts_at;
-  kept.unknown = static_cast<std::uint32_t>(plain_unknown_.size()) - kept.unknown_at;
-  plain_fields_.Insert(field, last_field_hash_, kept);
+  const Span kept{static_cast<std::uint32_t>(field_words_.size()), static_cast<std::uint32_t>(field_scratch_.size())};
+  field_words_.insert(field_words_.end(), field_scratch_.begin(), field_scratch_.end());
+  fields_.Insert(field, last_field_hash_, kept);
 }
 
 }  // namespace nvet

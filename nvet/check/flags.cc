@@ -16,13 +16,12 @@ namespace {
 
 bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == c; }
 
-// Eight bytes at a time: upper-cases a to z (unless the run is
-// case-sensitive), finds the commas and notes whether any blank is there.
-bool SplitFlagField(Entry& e, bool case_sensitive, bool whole) {
+// Eight bytes at a time: finds the commas of the field as checked and notes
+// whether any blank is there.
+bool SplitFlagField(Entry& e, bool whole) {
   using namespace pcstring;
-  char* p = e.FLAGSTR.data();
-  const std::size_t n = e.FLAGSTR.size();
-  const bool upcase = !case_sensitive;
+  const char* p = e.CHECKEDFIELD.data();
+  const std::size_t n = e.CHECKEDFIELD.size();
   // A flag holds 32 characters; with --fts all of it (the standards removed
   // the limit).
   const std::size_t width = whole ? std::string_view::npos : FWID;
@@ -30,11 +29,7 @@ bool SplitFlagField(Entry& e, bool case_sensitive, bool whole) {
   bool blank = false;
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    std::uint64_t w = LoadWord(p + i);
-    if (upcase) {
-      w = UpcaseWord(w);
-      StoreWord(p + i, w);
-    }
+    const std::uint64_t w = LoadWord(p + i);
     blank |= BytesEqual(w, ' ') != 0;
     for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
       const std::size_t c = i + FirstMarked(hits);
@@ -49,7 +44,6 @@ bool SplitFlagField(Entry& e, bool case_sensitive, bool whole) {
       start = i + 1;
     } else {
       blank |= c == ' ';
-      if (upcase) p[i] = UpcaseByte(c);
     }
   }
   e.FLAGS.push_back(Cut(std::string_view(p + start, n - start), width));
@@ -148,29 +142,6 @@ std::size_t STRIPTIMEFLAGS(Entry& e) {
   return removed;
 }
 
-// Upper-cases the field in place, eight bytes at a time.
-void UpcaseField(std::string& field) {
-  using namespace pcstring;
-  char* p = field.data();
-  std::size_t i = 0;
-  for (; i + 8 <= field.size(); i += 8) StoreWord(p + i, UpcaseWord(LoadWord(p + i)));
-  for (; i < field.size(); ++i) p[i] = UpcaseByte(p[i]);
-}
-
-// A field seen before whose analysis found nothing: what is left of it is
-// taken as it was.
-bool TakePlainField(const CheckContext& c, Entry& e, FlagMemory& m) {
-  const FlagMemory::PlainField* field = m.FindPlainField(e.FLAGFIELD);
-  if (field == nullptr) return false;
-  // Its unknown flags are listed as views of the field, upper-cased.
-  if (field->unknown > 0) {
-    e.FLAGSTR.assign(e.FLAGFIELD);
-    if (!c.options.CASESENSITIVE) UpcaseField(e.FLAGSTR);
-  }
-  e.PLAINFIELD = field;
-  return true;
-}
-
 // A flag of the 'X' rule: any beginning with 'X'; with --fts only the
 // file-request flags XA XB XC XP XR XW XX (X2C, X2S and X75 are modem and
 // ISDN flags). Every one of them is 'X' and one letter.
@@ -222,7 +193,7 @@ void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
   std::vector<std::uint32_t>& pairs = e.PAIRS;
   const auto broken = [&](std::size_t i, std::size_t m, std::size_t j) {
     e.ISEXCL = true;
-    e.FEXCL.push_back(Entry::Broken{i, m, j});
+    e.FEXCL.push_back(Entry::Broken{flags[i], flags[m], j});
     if (c.options.KEEPCOUNT) ++t.EXCLCOUNT[j];
   };
   for (std::size_t i = 0; i < flags.size(); ++i) {
@@ -260,16 +231,218 @@ void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
   }
 }
 
+// The outcome of a flag field's analysis, as remembered (FlagMemory), is a
+// list of words:
+//   the indicator bits (kIsFlag ...) and how many VALID counts follow,
+//   the VALID entries whose counts the field raises (its false 'U' flags
+//   always, its regular flags with KEEPCOUNT);
+// and, with kMore:
+//   how many EXCL counts, findings, unknown flags, false 'U' flags and broken
+//   pairs follow, and how many elements the field had (with kTooMany);
+//   the EXCL pairs whose counts it raises (KEEPCOUNT);
+//   the findings of the analysis: kind, flag, flag as checked, second flag,
+//   second flag as checked;
+//   the unknown regular flags (as checked);
+//   the false 'U' flags (as checked) and the VALID entry each equals;
+//   the broken pairs: first flag, second flag (as checked), the EXCL pair.
+// A flag is a word, its offset in the field << 16 | its length: "as written"
+// of FLAGFIELD, "as checked" of CHECKEDFIELD. Nothing in it depends on the
+// entry but on its field (and on the run's options and configuration): the
+// entry's speed, line and address are taken afresh for every entry.
+enum : std::uint32_t {
+  kIsFlag = 1u << 0,
+  kEmpty = 1u << 1,
+  kEmbedded = 1u << 2,
+  kDupe = 1u << 3,
+  kDoubleX = 1u << 4,
+  kU = 1u << 5,
+  kMultU = 1u << 6,
+  kNakedU = 1u << 7,
+  kLongU = 1u << 8,
+  kFalseU = 1u << 9,
+  kExcl = 1u << 10,
+  kBad = 1u << 11,
+  kTooMany = 1u << 12,
+  kIsdn = 1u << 13,
+  kMore = 1u << 14,  // more than the bits and the VALID counts
+};
+
+// The longest field whose flags fit in a word each.
+constexpr std::size_t kMaxRemembered = 0xFFFF;
+
+std::uint32_t FlagWord(std::string_view flag, std::string_view base) {
+  if (flag.empty()) return 0;
+  return static_cast<std::uint32_t>(flag.data() - base.data()) << 16 | static_cast<std::uint32_t>(flag.size());
+}
+
+std::string_view FlagOf(std::uint32_t word, std::string_view base) {
+  if (word == 0) return std::string_view();
+  return base.substr(word >> 16, word & 0xFFFF);
+}
+
+// Puts the outcome of the field just analysed together in the memory's
+// scratch. `first_finding` is the first finding the analysis made,
+// `elements` how many elements the field had.
+void Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_finding, std::size_t elements) {
+  std::vector<std::uint32_t>& r = m.FieldScratch();
+  r.clear();
+  const bool count = c.options.KEEPCOUNT;
+  std::uint32_t bits = 0;
+  const auto set = [&bits](bool indicator, std::uint32_t bit) {
+    if (indicator) bits |= bit;
+  };
+  set(e.ISFLAG, kIsFlag);
+  set(e.ISEMPTY, kEmpty);
+  set(e.ISEMBEDDED, kEmbedded);
+  set(e.ISDUPE, kDupe);
+  set(e.DOUBLEX, kDoubleX);
+  set(e.ISU, kU);
+  set(e.ISMULTU, kMultU);
+  set(e.NAKEDU, kNakedU);
+  set(e.LONGU, kLongU);
+  set(e.ISFALSEU, kFalseU);
+  set(e.ISEXCL, kExcl);
+  set(e.ISBAD, kBad);
+  set(e.TOOMANY, kTooMany);
+  bool isdn = false;
+  std::size_t unknown = 0;
+  if (e.ISFLAG) {
+    for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
+      isdn = isdn || info.isdn;
+      unknown += info.valid_len == 0 ? 1 : 0;
+    }
+  }
+  if (!isdn && e.ISU) {
+    for (const std::string_view f : e.UFLAGS) isdn = isdn || HoldsIsdn(f);
+  }
+  set(isdn, kIsdn);
+  const std::size_t findings = e.findings.size() - first_finding;
+  const bool more = (bits & ~(kIsFlag | kIsdn)) != 0 || unknown != 0 || findings != 0 || !e.FEXCL.empty();
+  set(more, kMore);
+  r.push_back(bits);
+  r.push_back(0);
+  for (const auto& [flag, v] : e.FALSEUFLAGS) r.push_back(static_cast<std::uint32_t>(v));
+  if (count && e.ISFLAG) {
+    for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
+      for (const std::uint32_t v : m.ValidOf(info)) r.push_back(v);
+    }
+  }
+  r[1] = static_cast<std::uint32_t>(r.size() - 2);
+  if (!more) return;
+  const std::string_view field = e.FLAGFIELD, checked = e.CHECKEDFIELD;
+  r.push_back(count ? static_cast<std::uint32_t>(e.FEXCL.size()) : 0);
+  r.push_back(static_cast<std::uint32_t>(findings));
+  r.push_back(static_cast<std::uint32_t>(unknown));
+  r.push_back(static_cast<std::uint32_t>(e.FALSEUFLAGS.size()));
+  r.push_back(static_cast<std::uint32_t>(e.FEXCL.size()));
+  r.push_back(e.TOOMANY ? static_cast<std::uint32_t>(elements) : 0);
+  if (count) {
+    for (const Entry::Broken& b : e.FEXCL) r.push_back(static_cast<std::uint32_t>(b.pair));
+  }
+  for (const Finding& f : e.findings.all().subspan(first_finding)) {
+    r.push_back(static_cast<std::uint32_t>(f.kind));
+    r.push_back(FlagWord(f.flag, field));
+    r.push_back(FlagWord(f.flag_checked, checked));
+    r.push_back(FlagWord(f.second, field));
+    r.push_back(FlagWord(f.second_checked, checked));
+  }
+  if (e.ISFLAG) {
+    for (std::size_t i = 0; i < e.FLAGS.size(); ++i) {
+      if (e.FLAGINFO[i].valid_len == 0) r.push_back(FlagWord(e.FLAGS[i], checked));
+    }
+  }
+  for (const auto& [flag, v] : e.FALSEUFLAGS) {
+    r.push_back(FlagWord(flag, checked));
+    r.push_back(static_cast<std::uint32_t>(v));
+  }
+  for (const Entry::Broken& b : e.FEXCL) {
+    r.push_back(FlagWord(b.first, checked));
+    r.push_back(FlagWord(b.second, checked));
+    r.push_back(static_cast<std::uint32_t>(b.pair));
+  }
+}
+
+// Upper-cases the field in place, eight bytes at a time.
+void UpcaseField(std::string& field) {
+  using namespace pcstring;
+  char* p = field.data();
+  std::size_t i = 0;
+  for (; i + 8 <= field.size(); i += 8) StoreWord(p + i, UpcaseWord(LoadWord(p + i)));
+  for (; i < field.size(); ++i) p[i] = UpcaseByte(p[i]);
+}
+
+// The field as its flags are checked: upper-cased into FLAGSTR when it holds
+// lower-case letters and the run is not case-sensitive.
+void TakeCheckedField(const CheckContext& c, Entry& e) {
+  if (e.FLAGLOWER && !c.options.CASESENSITIVE) {
+    e.FLAGSTR.assign(e.FLAGFIELD);
+    UpcaseField(e.FLAGSTR);
+    e.CHECKEDFIELD = e.FLAGSTR;
+  } else {
+    e.CHECKEDFIELD = e.FLAGFIELD;
+  }
+}
+
+// Takes the remembered outcome `r` of the entry's field: the same
+// indicators, findings, lists and counts as its analysis gives.
+void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std::span<const std::uint32_t> r) {
+  const std::uint32_t bits = r[0];
+  e.REPLAYED = true;
+  e.ISFLAG = (bits & kIsFlag) != 0;
+  e.FIELDISDN = (bits & kIsdn) != 0;
+  const std::uint32_t* w = r.data() + 2;
+  for (const std::uint32_t* end = w + r[1]; w != end; ++w) ++t.VALIDCOUNT[*w];
+  if ((bits & kMore) == 0) return;
+  e.ISEMPTY = (bits & kEmpty) != 0;
+  e.ISEMBEDDED = (bits & kEmbedded) != 0;
+  e.ISDUPE = (bits & kDupe) != 0;
+  e.DOUBLEX = (bits & kDoubleX) != 0;
+  e.ISU = (bits & kU) != 0;
+  e.ISMULTU = (bits & kMultU) != 0;
+  e.NAKEDU = (bits & kNakedU) != 0;
+  e.LONGU = (bits & kLongU) != 0;
+  e.ISFALSEU = (bits & kFalseU) != 0;
+  e.ISEXCL = (bits & kExcl) != 0;
+  e.ISBAD = (bits & kBad) != 0;
+  e.TOOMANY = (bits & kTooMany) != 0;
+  const std::uint32_t excl_counts = w[0], findings = w[1], unknown = w[2], false_u = w[3], broken = w[4];
+  if (e.TOOMANY) e.ELEMENTS = std::to_string(w[5]);
+  w += 6;
+  for (const std::uint32_t* end = w + excl_counts; w != end; ++w) ++t.EXCLCOUNT[*w];
+  if (findings + unknown + false_u + broken == 0) return;
+  TakeCheckedField(c, e);
+  const std::string_view field = e.FLAGFIELD, checked = e.CHECKEDFIELD;
+  for (std::uint32_t k = 0; k < findings; ++k, w += 5) {
+    Finding& found = AddFinding(e, h, static_cast<Kind>(w[0]));
+    if (found.kind == Kind::kTooManyFlags) found.number = e.ELEMENTS;
+    found.flag = FlagOf(w[1], field);
+    found.flag_checked = FlagOf(w[2], checked);
+    found.second = FlagOf(w[3], field);
+    found.second_checked = FlagOf(w[4], checked);
+  }
+  if (unknown != 0) e.ISBAD = true;
+  for (const std::uint32_t* end = w + unknown; w != end; ++w) e.BADFLAGS.push_back(FlagOf(*w, checked));
+  for (std::uint32_t k = 0; k < false_u; ++k, w += 2) e.FALSEUFLAGS.emplace_back(FlagOf(w[0], checked), w[1]);
+  for (std::uint32_t k = 0; k < broken; ++k, w += 3) {
+    e.FEXCL.push_back(Entry::Broken{FlagOf(w[0], checked), FlagOf(w[1], checked), w[2]});
+  }
+}
+
 }  // namespace
 
 void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
   e.ISFLAG = true;
   m.BeginEntry();
-  if (TakePlainField(c, e, m)) return;
-  e.FLAGSTR.assign(e.FLAGFIELD);
-  const bool blank = SplitFlagField(e, c.options.CASESENSITIVE, c.options.FTS);
+  if (const std::span<const std::uint32_t> known = m.FindField(e.FLAGFIELD); !known.empty()) {
+    Replay(c, e, t, h, known);
+    return;
+  }
+  const std::size_t first_finding = e.findings.size();
+  TakeCheckedField(c, e);
+  const bool blank = SplitFlagField(e, c.options.FTS);
   if (e.ISTRAIL) e.FLAGS.pop_back();  // the empty one behind the final comma
-  if (e.FLAGS.size() > MAXFLAGS) {
+  const std::size_t elements = e.FLAGS.size();
+  if (elements > MAXFLAGS) {
     // The entry's first line says so; the field is taken as if it ended
     // behind its first MAXFLAGS elements.
     e.TOOMANY = true;
@@ -286,15 +459,16 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   if (e.FLAGS.empty()) e.ISFLAG = false;
   if (e.ISFLAG) SeparateUserFlags(c, e, t);
   if (e.ISFLAG && e.FLAGS.size() > 1) ListDuplicates(e, h);
-  const std::size_t time_flags = e.ISFLAG ? STRIPTIMEFLAGS(e) : 0;
+  if (e.ISFLAG) STRIPTIMEFLAGS(e);
   if (e.ISFLAG) {
     for (const std::string_view f : e.FLAGS) e.FLAGINFO.push_back(m.LookUp(f));
   }
   if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h, c.options.FTS);
   if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, t);
-  const bool plain = e.ISFLAG && !e.TOOMANY && !e.ISTRAIL && !e.ISEMPTY && !e.ISEMBEDDED && !e.ISU && !e.NAKEDU &&
-                     !e.ISDUPE && !e.DOUBLEX && !e.ISEXCL && time_flags == 0;
-  if (plain) m.KeepPlainField(e.FLAGFIELD, e.FLAGSTR, e.FLAGS, e.FLAGINFO);
+  if (m.Remembers() && e.FLAGFIELD.size() <= kMaxRemembered) {
+    Remember(c, e, m, first_finding, elements);
+    m.KeepField(e.FLAGFIELD);
+  }
 }
 
 }  // namespace nvet
