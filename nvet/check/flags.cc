@@ -269,6 +269,20 @@ enum : std::uint32_t {
 
 // The longest field whose flags fit in a word each.
 constexpr std::size_t kMaxRemembered = 0xFFFF;
+// The most VALID counts and broken pairs an outcome is remembered with: a
+// field whose flags match thousands of patterns is worked out again each
+// time, as it costs about as much as taking its outcome.
+constexpr std::size_t kMaxRememberedCounts = 1024;
+
+// Whether the outcome of the field just analysed is small enough to keep.
+bool WorthRemembering(const CheckContext& c, const Entry& e) {
+  if (e.FLAGFIELD.size() > kMaxRemembered) return false;
+  std::size_t counts = e.FALSEUFLAGS.size() + e.FEXCL.size();
+  if (c.options.KEEPCOUNT && e.ISFLAG) {
+    for (const FlagMemory::FlagInfo& info : e.FLAGINFO) counts += info.valid_len;
+  }
+  return counts <= kMaxRememberedCounts;
+}
 
 std::uint32_t FlagWord(std::string_view flag, std::string_view base) {
   if (flag.empty()) return 0;
@@ -465,7 +479,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   }
   if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h, c.options.FTS);
   if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, t);
-  if (m.Remembers() && e.FLAGFIELD.size() <= kMaxRemembered) {
+  if (m.Remembers() && WorthRemembering(c, e)) {
     Remember(c, e, m, first_finding, elements);
     m.KeepField(e.FLAGFIELD);
   }
