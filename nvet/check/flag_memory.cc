@@ -31,6 +31,8 @@ FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   index_.AppendMatches(flag, !all_matches_, flag_lists_, scratch_);
   info.valid_len = static_cast<std::uint32_t>(flag_lists_.size()) - info.valid_at;
   info.excl_pairs = index_.CountExclusive(flag);
+  info.excl_at = static_cast<std::uint32_t>(flag_lists_.size());
+  if (info.excl_pairs <= kFewPairs) index_.AppendExclusivePairs(flag, flag_lists_);
   info.isdn = HoldsIsdn(flag);
   return info;
 }
@@ -40,9 +42,7 @@ FlagMemory::FlagInfo FlagMemory::LookUp(std::string_view flag) {
   ShortFlag* front = nullptr;
   std::uint64_t word = 0;
   if (flag.size() <= 8) {
-    for (std::size_t k = 0; k < flag.size(); ++k) {
-      word |= std::uint64_t{static_cast<unsigned char>(flag[k])} << (8 * k);
-    }
+    word = ShortWord(flag.data(), flag.size());
     front = &short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
     if (front->word == word && front->len == flag.size()) return front->info;
   }

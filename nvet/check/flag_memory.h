@@ -24,10 +24,12 @@ class FlagMemory {
   // What matching a flag text gives: the VALID entries whose counts it raises
   // (in order, an entry twice when both its '?' and '*' rules match; without
   // KEEPCOUNT only the first, as nothing is counted) and how many EXCL pairs
-  // it is the first flag of. The list is valid until the next BeginEntry.
+  // it is the first flag of, listed (in table order) when they are at most
+  // kFewPairs. The lists are valid until the next BeginEntry.
+  static constexpr std::uint32_t kFewPairs = 8;
   struct FlagInfo {
     std::uint32_t valid_at = 0, valid_len = 0;
-    std::uint32_t excl_pairs = 0;
+    std::uint32_t excl_at = 0, excl_pairs = 0;
     bool isdn = false;  // the flag holds "ISDN", in any case
   };
 
@@ -48,6 +50,10 @@ class FlagMemory {
   FlagInfo LookUp(std::string_view flag);
   std::span<const std::uint32_t> ValidOf(const FlagInfo& info) const {
     return {flag_lists_.data() + info.valid_at, info.valid_len};
+  }
+  // The EXCL pairs of a flag with at most kFewPairs of them.
+  std::span<const std::uint32_t> ExclusiveOf(const FlagInfo& info) const {
+    return {flag_lists_.data() + info.excl_at, info.excl_pairs};
   }
 
   // The outcome of the analysis of the flag field `field` (as read), as the
@@ -70,12 +76,15 @@ class FlagMemory {
 
   // The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
   std::size_t SpeedOf(std::string_view speed) {
-    if (!remember_) return index_.FirstSpeed(speed);
-    if (speed != last_speed_) {
-      last_speed_.assign(speed);
-      last_speed_first_ = index_.FirstSpeed(speed);
+    if (!remember_ || speed.size() > 8) return index_.FirstSpeed(speed);
+    // Speeds are short and few: one slot per hash value, the speed held as
+    // a word.
+    const std::uint64_t word = ShortWord(speed.data(), speed.size());
+    ShortSpeed& slot = speeds_[((word ^ speed.size()) * short_multiplier_) >> (64 - kSpeedBits)];
+    if (slot.word != word || slot.len != speed.size()) {
+      slot = ShortSpeed{word, static_cast<std::uint8_t>(speed.size()), index_.FirstSpeed(speed)};
     }
-    return last_speed_first_;
+    return slot.first;
   }
 
  private:
@@ -108,9 +117,13 @@ class FlagMemory {
   std::vector<std::uint32_t> field_scratch_;
   std::uint64_t last_field_hash_ = 0;  // of the field FindField looked for
 
-  // Most entries give the speed of the entry before.
-  std::string last_speed_ = std::string(1, '\0') + "?";  // never a field's text
-  std::size_t last_speed_first_ = 0;
+  struct ShortSpeed {
+    std::uint64_t word = 0;
+    std::uint8_t len = 0xFF;  // no speed
+    std::size_t first = 0;
+  };
+  static constexpr unsigned kSpeedBits = 6;
+  ShortSpeed speeds_[std::size_t{1} << kSpeedBits];
 };
 
 }  // namespace nvet

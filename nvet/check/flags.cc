@@ -175,8 +175,7 @@ void ListMultipleX(Entry& e, const Hierarchy& h, bool fts) {
 // order. A flag that opens a few pairs has them compared with the entry's
 // flags; one that opens more finds them by their two flags, so very many
 // pairs cost no more than the entry's flags.
-void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
-  constexpr std::uint32_t kFewPairs = 8;
+void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t) {
   const auto& flags = e.FLAGS;
   // Per flag: true when it is the first copy of its text in the entry;
   // worked out when the first flag with many pairs comes.
@@ -199,11 +198,9 @@ void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
   for (std::size_t i = 0; i < flags.size(); ++i) {
     const std::uint32_t opened = e.FLAGINFO[i].excl_pairs;
     if (opened == 0) continue;
-    if (opened <= kFewPairs) {
+    if (opened <= FlagMemory::kFewPairs) {
       // A few pairs: each compared with the entry's flags.
-      pairs.clear();
-      c.index.AppendExclusivePairs(flags[i], pairs);
-      for (const std::uint32_t j : pairs) {
+      for (const std::uint32_t j : m.ExclusiveOf(e.FLAGINFO[i])) {
         for (std::size_t m = 0; m < flags.size(); ++m) {
           if (SameFlag(flags[m], c.config().EXCL[j].second)) broken(i, m, j);
         }
@@ -478,7 +475,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
     for (const std::string_view f : e.FLAGS) e.FLAGINFO.push_back(m.LookUp(f));
   }
   if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h, c.options.FTS);
-  if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, t);
+  if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, m, t);
   if (m.Remembers() && WorthRemembering(c, e)) {
     Remember(c, e, m, first_finding, elements);
     m.KeepField(e.FLAGFIELD);
