@@ -18,6 +18,11 @@ namespace nvet::fts {
 
 class EntryCheck {
  public:
+  // Works out every flag field afresh.
+  EntryCheck() = default;
+  // Remembers what each flag field gave (see FlagCheck); `key` must outlive
+  // the check.
+  explicit EntryCheck(const HashKey& key) : flags_(key) {}
 
   // Checks the next line of the file, as it stands there (not cut, without
   // its line end); `out` is cleared first. A comment line is checked for its

@@ -20,7 +20,7 @@ std::string CheckAll(const std::vector<std::string>& lines) {
       s.append(": ");
       s.append(KindName(f.kind));
       s.push_back(' ');
-      s.append(f.detail);
+      s.append(f.text());
       s.push_back('\n');
     }
   }

@@ -41,12 +41,16 @@ FileCheck::FileCheck(std::string_view file_name) {
   if (ext.size() == kDayDigits && AllDigits(ext)) day_.assign(ext);
 }
 
-void FileCheck::Line(std::string_view line, Count number, bool may_hold_lf) {
+void FileCheck::Line(std::string_view line, Count number, bool may_hold_lf, bool in_buffer) {
   if (number == 1) {
     has_header_ = !line.empty() && line[0] == ';';
     if (has_header_) header_.assign(line);
   }
-  crc_.AddLine(line);
+  if (in_buffer) {
+    crc_.AddBufferedLine(line);
+  } else {
+    crc_.AddLine(line);
+  }
   if (bad_end_line_ == 0 && may_hold_lf && line.find('\n') != std::string_view::npos) {
     bad_end_line_ = number;
     bad_end_ = "LF without CR inside the line";
@@ -69,7 +73,7 @@ void FileCheck::LineEnded(Count number, LineReader::LineEnd end) {
   }
 }
 
-void FileCheck::Finish(bool eof_char, std::uint64_t bytes_after, FtsList& out) const {
+void FileCheck::Finish(bool eof_char, std::uint64_t bytes_after, FtsList& out) {
   out.Clear();
   if (has_header_) {
     const std::optional<std::uint16_t> given = HeaderCrc(header_);

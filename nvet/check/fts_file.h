@@ -22,14 +22,19 @@ class FileCheck {
 
   // Every line in file order, as it stands in the file (not cut, without its
   // line end), numbered from 1; `may_hold_lf` false when the line is known
-  // to hold no byte out of range.
-  void Line(std::string_view line, Count number, bool may_hold_lf = true);
+  // to hold no byte out of range. `in_buffer`: the line is a view of the
+  // reader's buffer, whose bytes stay in place, those in front of the line
+  // included, until the next BufferEnds (else the line may go away after
+  // the call).
+  void Line(std::string_view line, Count number, bool may_hold_lf = true, bool in_buffer = false);
+  // The reader's buffer is about to be overwritten or moved.
+  void BufferEnds() { crc_.BufferEnds(); }
   // How line `number` ended, once that is known.
   void LineEnded(Count number, LineReader::LineEnd end);
   // After the last line: whether a 0x1A ended the data and how many bytes
   // follow it. Fills `out` (cleared first) with, in this order,
   // "crc-mismatch" or "no-crc", "day-mismatch", "eof" and "line-ends".
-  void Finish(bool eof_char, std::uint64_t bytes_after, FtsList& out) const;
+  void Finish(bool eof_char, std::uint64_t bytes_after, FtsList& out);
 
  private:
   std::string day_;  // the file name's 3-digit extension, or empty

@@ -50,7 +50,7 @@ std::string CheckFile(const std::string& bytes, const std::string& name = "nodel
   check.Finish(rest.eof_char, rest.after, out);
   std::string s;
   for (const FtsFinding& f : out.all()) {
-    s += std::to_string(f.line) + " " + std::string(KindName(f.kind)) + " " + f.detail + "\n";
+    s += std::to_string(f.line) + " " + std::string(KindName(f.kind)) + " " + std::string(f.text()) + "\n";
   }
   return s;
 }

@@ -1,6 +1,7 @@
 #include "nvet/check/fts_flags.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "nvet/check/fts_address.h"
 #include "pcstring/pcstring.h"
@@ -114,6 +115,11 @@ int FlagCheck::Register(std::string_view text) {
 void FlagCheck::RegisterGroup(std::string_view names, std::vector<int>& ids) {
   ids.clear();
   ForEachName(names, [&](std::string_view n) { ids.push_back(Register(n)); });
+}
+
+FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
+  key_ = &key;
+  memory_cap_ = memory_cap;
 }
 
 FlagCheck::FlagCheck() {
@@ -248,7 +254,11 @@ void FlagCheck::CheckTime(const Flag& f, FtsList& out) {
   }
 }
 
-void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
+void FlagCheck::Analyse(std::string_view field) {
+  FtsList& out = before_;
+  out.Clear();
+  after_.Clear();
+  bare_.clear();
   present_ = 0;
   order_.clear();
   flags_.clear();
@@ -346,15 +356,15 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
   }
 
   // A protocol flag without an address needs one elsewhere: in another
-  // Internet flag, in the system name (§5.9 Alternate fields, FTS-5000 §5.3
-  // field 3) or as a 000- phone.
-  if (!bare_protocols_.empty() && !address_found && !IsServerAddress(name) && !IsIpPhone(phone)) {
-    for (const std::size_t i : bare_protocols_) out.Add(Kind::kNoAddress, flags_[i].written);
+  // Internet flag, or in the entry's other fields (NoAddressFor).
+  if (!address_found) {
+    for (const std::size_t i : bare_protocols_) bare_.push_back(flags_[i].written);
   }
 
+  FtsList& later = after_;
   if (cm_ >= 0 && (present_ >> cm_ & 1) != 0) {
     for (const std::size_t i : time_flags_) {
-      Pair(out.Add(Kind::kCmTime), first_written_[static_cast<std::size_t>(cm_)], flags_[i].written);
+      Pair(later.Add(Kind::kCmTime), first_written_[static_cast<std::size_t>(cm_)], flags_[i].written);
     }
   }
 
@@ -368,7 +378,7 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
       const auto g = static_cast<std::size_t>(__builtin_ctzll(m));
       if (first_at_[g] < first_at_[first]) first = g;
     }
-    std::string& d = out.Add(Kind::kImpliedFlag);
+    std::string& d = later.Add(Kind::kImpliedFlag);
     d.assign(first_written_[id]);
     d.append(" by ");
     d.append(first_written_[first]);
@@ -377,9 +387,126 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
   if ((present_ & incompatible_names_) != 0) {
     for (const auto& [a, b] : incompatible_) {
       if ((present_ >> a & 1) == 0 || (present_ >> b & 1) == 0) continue;
-      Pair(out.Add(Kind::kIncompatible), first_written_[static_cast<std::size_t>(a)],
+      Pair(later.Add(Kind::kIncompatible), first_written_[static_cast<std::size_t>(a)],
            first_written_[static_cast<std::size_t>(b)]);
     }
+  }
+}
+
+bool FlagCheck::NoAddressFor(std::string_view name, std::string_view phone) {
+  // The system name (§5.9 Alternate fields, FTS-5000 §5.3 field 3) or a 000-
+  // phone may give the address.
+  return !IsServerAddress(name) && !IsIpPhone(phone);
+}
+
+void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
+  std::uint64_t hash = 0;
+  if (key_ != nullptr) {
+    hash = key_->Text(field);
+    if (const Kept* k = Find(field, hash)) {
+      present_ = k->coordinator;
+      const Item* item = items_.data() + k->first;
+      const auto add = [&](std::uint32_t n) {
+        for (const Item* end = item + n; item != end; ++item) {
+          out.AddKept(item->kind, std::string_view(texts_.data() + item->at, item->length));
+        }
+      };
+      add(k->before);
+      if (k->bare != 0 && NoAddressFor(name, phone)) {
+        add(k->bare);
+      } else {
+        item += k->bare;
+      }
+      add(k->after);
+      return;
+    }
+  }
+  Analyse(field);
+  if (key_ != nullptr) Remember(field, hash);
+  for (const FtsFinding& f : before_.all()) out.AddKept(f.kind, f.detail);
+  if (!bare_.empty() && NoAddressFor(name, phone)) {
+    for (const std::string_view b : bare_) out.AddKept(Kind::kNoAddress, b);
+  }
+  for (const FtsFinding& f : after_.all()) out.AddKept(f.kind, f.detail);
+}
+
+namespace {
+
+// The bytes a vector or string of `size` elements of `element` bytes with
+// room for `capacity` may take once `more` are added.
+std::size_t BytesAfter(std::size_t size, std::size_t capacity, std::size_t more, std::size_t element) {
+  const std::size_t need = size + more;
+  return (need <= capacity ? capacity : std::max(need, 2 * capacity)) * element;
+}
+
+}  // namespace
+
+std::size_t FlagCheck::memory_bytes() const {
+  return kept_.capacity() * sizeof(Kept) + kept_slots_.capacity() * sizeof(std::uint32_t) + texts_.capacity() +
+         items_.capacity() * sizeof(Item);
+}
+
+const FlagCheck::Kept* FlagCheck::Find(std::string_view field, std::uint64_t hash) const {
+  if (kept_slots_.empty()) return nullptr;
+  const std::size_t mask = kept_slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t s = kept_slots_[i];
+    if (s == 0) return nullptr;
+    const Kept& k = kept_[s - 1];
+    if (k.hash == hash && k.key_length == field.size() &&
+        std::memcmp(texts_.data() + k.key_at, field.data(), field.size()) == 0) {
+      return &k;
+    }
+  }
+}
+
+void FlagCheck::Remember(std::string_view field, std::uint64_t hash) {
+  const std::size_t count = before_.size() + bare_.size() + after_.size();
+  std::size_t text = field.size();
+  for (const FtsFinding& f : before_.all()) text += f.detail.size();
+  for (const std::string_view b : bare_) text += b.size();
+  for (const FtsFinding& f : after_.all()) text += f.detail.size();
+  const bool grow = (kept_.size() + 1) * 2 > kept_slots_.size();
+  const std::size_t slot_bytes =
+      (grow ? std::max<std::size_t>(64, 2 * kept_slots_.size()) : kept_slots_.capacity()) * sizeof(std::uint32_t);
+  const std::size_t bytes = slot_bytes + BytesAfter(kept_.size(), kept_.capacity(), 1, sizeof(Kept)) +
+                            BytesAfter(texts_.size(), texts_.capacity(), text, 1) +
+                            BytesAfter(items_.size(), items_.capacity(), count, sizeof(Item));
+  if (bytes > memory_cap_ || items_.size() + count > UINT32_MAX || texts_.size() + text > UINT32_MAX ||
+      kept_.size() + 1 >= UINT32_MAX) {
+    return;
+  }
+  Kept k;
+  k.hash = hash;
+  k.key_at = static_cast<std::uint32_t>(texts_.size());
+  k.key_length = static_cast<std::uint32_t>(field.size());
+  texts_.append(field);
+  k.first = static_cast<std::uint32_t>(items_.size());
+  k.before = static_cast<std::uint32_t>(before_.size());
+  k.bare = static_cast<std::uint32_t>(bare_.size());
+  k.after = static_cast<std::uint32_t>(after_.size());
+  k.coordinator = present_ & coordinator_names_;
+  const auto keep = [&](Kind kind, std::string_view t) {
+    items_.push_back(Item{kind, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(t.size())});
+    texts_.append(t);
+  };
+  for (const FtsFinding& f : before_.all()) keep(f.kind, f.detail);
+  for (const std::string_view b : bare_) keep(Kind::kNoAddress, b);
+  for (const FtsFinding& f : after_.all()) keep(f.kind, f.detail);
+  kept_.push_back(k);
+  if (grow) {
+    kept_slots_.assign(std::max<std::size_t>(64, 2 * kept_slots_.size()), 0);
+    const std::size_t mask = kept_slots_.size() - 1;
+    for (std::size_t n = 0; n < kept_.size(); ++n) {
+      std::size_t i = kept_[n].hash & mask;
+      while (kept_slots_[i] != 0) i = (i + 1) & mask;
+      kept_slots_[i] = static_cast<std::uint32_t>(n + 1);
+    }
+  } else {
+    const std::size_t mask = kept_slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (kept_slots_[i] != 0) i = (i + 1) & mask;
+    kept_slots_[i] = static_cast<std::uint32_t>(kept_.size());
   }
 }
 

@@ -11,18 +11,29 @@
 #include <vector>
 
 #include "nvet/core/fts_list.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/check/fts_tables.h"
 
 namespace nvet::fts {
 
 class FlagCheck {
  public:
+  // The bytes a FlagCheck may take to remember flag fields, unless told.
+  static constexpr std::size_t kDefaultMemoryCap = std::size_t{16} << 20;
+
+  // Works out every field afresh.
   FlagCheck();
+  // Remembers what each flag field gave (hashed with `key`, which must
+  // outlive it) and answers a field seen before from that: the same
+  // findings, only the "no-address" of the protocol flags worked out again
+  // for the entry's own system name and phone. Once the memory would take
+  // more than `memory_cap` bytes, new fields are worked out and not kept.
+  explicit FlagCheck(const HashKey& key, std::size_t memory_cap = kDefaultMemoryCap);
 
   // Checks the flag field `flags` (everything after the seventh comma, as
   // written) of an entry whose system name and phone fields are `name` and
   // `phone` (where a protocol flag's address may stand instead). Findings go
-  // to `out` in this order: per flag in field order "glued-u",
+  // to `out` (their details valid until the next Check) in this order: per flag in field order "glued-u",
   // "user-flag-length", "ip-address", "ip-port", "default-port",
   // "no-address" (INA), "time-flag"; then "no-address" for the protocol
   // flags, "cm-time", "implied-flag" and "incompatible".
@@ -34,6 +45,10 @@ class FlagCheck {
   bool HasNetCoordinatorFlag() const;
   // Whether it carries any of them.
   bool HasAnyCoordinatorFlag() const { return (present_ & coordinator_names_) != 0; }
+
+  // How many flag fields are remembered, and the bytes that takes.
+  std::size_t fields_kept() const { return kept_.size(); }
+  std::size_t memory_bytes() const;
 
  private:
   enum class Category : std::uint8_t { kOther, kProtocol, kServerAddress, kEmailProtocol, kEmailAddress };
@@ -61,6 +76,40 @@ class FlagCheck {
   bool CheckInternet(const Flag& f, FtsList& out) const;
   static void CheckPort(const Flag& f, const Name& n, std::string_view port, FtsList& out);
   void CheckTime(const Flag& f, FtsList& out);
+  // The findings that depend on the field alone go to before_ (those in
+  // front of the protocol flags' "no-address") and after_; bare_ holds the
+  // protocol flags that need an address from elsewhere (none when the field
+  // gives one).
+  void Analyse(std::string_view field);
+  // Whether the protocol flags of bare_ find no address in the entry.
+  static bool NoAddressFor(std::string_view name, std::string_view phone);
+  void Remember(std::string_view field, std::uint64_t hash);
+
+  // What a remembered field gave: its text is texts_[key_at, key_at +
+  // key_length), its findings items_[first, first + before + bare + after),
+  // their details in texts_ too.
+  struct Kept {
+    std::uint64_t hash = 0;
+    std::uint32_t key_at = 0, key_length = 0;
+    std::uint32_t first = 0;
+    std::uint32_t before = 0, bare = 0, after = 0;
+    std::uint64_t coordinator = 0;  // present_ & coordinator_names_
+  };
+  struct Item {
+    Kind kind;
+    std::uint32_t at, length;  // in texts_
+  };
+  const Kept* Find(std::string_view field, std::uint64_t hash) const;
+  const HashKey* key_ = nullptr;  // null: nothing remembered
+  std::size_t memory_cap_ = 0;
+  std::vector<Kept> kept_;
+  // Open addressing by hash: 1 + the index in kept_, 0 for an empty slot;
+  // at most half of them in use.
+  std::vector<std::uint32_t> kept_slots_;
+  std::vector<Item> items_;
+  std::string texts_;
+  FtsList before_, after_;
+  std::vector<std::string_view> bare_;
 
   std::vector<Name> names_;
   // The names by their packed upper-cased text, open addressing.

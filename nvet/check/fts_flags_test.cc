@@ -16,14 +16,26 @@ struct FlagCase {
   const char* phone = "1-800-555-0100";
 };
 
+// Every case is checked by a fresh-working FlagCheck and, twice, by one
+// that remembers fields: the second time answers from the memory, and must
+// give the same findings (the no-address ones with the entry's own name and
+// phone).
 void RunCases(const FlagCase* begin, const FlagCase* end) {
   FlagCheck check;  // one object for all: nothing may carry over
+  const HashKey key(7);
+  FlagCheck remembering(key);
   FtsList out;
-  for (const FlagCase* c = begin; c != end; ++c) {
-    out.Clear();
-    check.Check(c->flags, c->name, c->phone, out);
-    EXPECT_EQ(Shown(out), c->want) << c->flags << " / " << c->name << " / " << c->phone;
+  for (int round = 0; round < 2; ++round) {
+    for (const FlagCase* c = begin; c != end; ++c) {
+      out.Clear();
+      check.Check(c->flags, c->name, c->phone, out);
+      EXPECT_EQ(Shown(out), c->want) << c->flags << " / " << c->name << " / " << c->phone;
+      out.Clear();
+      remembering.Check(c->flags, c->name, c->phone, out);
+      EXPECT_EQ(Shown(out), c->want) << "remembered, round " << round << ": " << c->flags;
+    }
   }
+  EXPECT_GT(remembering.fields_kept(), 0u);
 }
 
 TEST(FtsFlagsTest, InternetFlags) {
@@ -160,6 +172,59 @@ TEST(FtsFlagsTest, UserFlags) {
       {"CM,,U,,ZEC,", ""},  // empty flags are the classic findings
   };
   RunCases(std::begin(cases), std::end(cases));
+}
+
+// A field seen again with another name and phone: the findings that depend
+// on them are worked out for each entry; the coordinator flags come back.
+TEST(FtsFlagsTest, RememberedFieldsGiveTheFindingsOfFreshOnes) {
+  const char* const fields[] = {"IBN,ITN:2323,V32B,V32", "INA:,IBN", "CM,U,ZEC,NEC,IBN", "IBN:host.example.org",
+                                "U,NC,REC,RPK,NPK,IBN:24554", "", "XA,IEM:x@y.org,IBN,#24"};
+  const char* const names[] = {"Some_BBS", "bbs.example.com", "192.0.2.1"};
+  const char* const phones[] = {"1-800-555-0100", "000-192-0-2-1", "-Unpublished-"};
+  const HashKey key(11);
+  FlagCheck fresh, remembering(key);
+  FtsList a, b;
+  for (int round = 0; round < 3; ++round) {
+    for (const char* f : fields) {
+      for (const char* n : names) {
+        for (const char* p : phones) {
+          a.Clear();
+          b.Clear();
+          fresh.Check(f, n, p, a);
+          remembering.Check(f, n, p, b);
+          EXPECT_EQ(Shown(b), Shown(a)) << f << " / " << n << " / " << p;
+          EXPECT_EQ(remembering.HasAnyCoordinatorFlag(), fresh.HasAnyCoordinatorFlag()) << f;
+          EXPECT_EQ(remembering.HasNetCoordinatorFlag(), fresh.HasNetCoordinatorFlag()) << f;
+          for (std::size_t i = 0; i < std::size(kCoordinatorFlags); ++i) {
+            EXPECT_EQ(remembering.HasCoordinatorFlag(i), fresh.HasCoordinatorFlag(i)) << f << " " << i;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(remembering.fields_kept(), std::size(fields));
+}
+
+// Past its byte cap the memory keeps no more fields, and those are worked
+// out afresh each time with the same findings.
+TEST(FtsFlagsTest, MemoryStopsAtItsCap) {
+  const HashKey key(3);
+  FlagCheck small(key, 4096);
+  FlagCheck fresh;
+  FtsList a, b;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string field = "V32B,V32,U,X" + std::to_string(i);
+      a.Clear();
+      b.Clear();
+      fresh.Check(field, "N", "1-2-3", a);
+      small.Check(field, "N", "1-2-3", b);
+      ASSERT_EQ(Shown(b), Shown(a)) << field;
+    }
+  }
+  EXPECT_GT(small.fields_kept(), 0u);
+  EXPECT_LT(small.fields_kept(), 2000u);
+  EXPECT_LE(small.memory_bytes(), 4096u);
 }
 
 TEST(FtsFlagsTest, ManyFlagsStayLinear) {

@@ -10,6 +10,7 @@
 #include "nvet/check/fts_file.h"
 #include "nvet/core/finding.h"
 #include "nvet/core/fts_list.h"
+#include "nvet/core/keyed_hash.h"
 #include "nvet/core/types.h"
 #include "nvet/io/linereader.h"
 
@@ -17,19 +18,25 @@ namespace nvet {
 
 class FtsRun {
  public:
-  // `file_name`: the nodelist's name (its extension gives the day).
-  explicit FtsRun(std::string_view file_name) : file_(file_name) {}
+  // `file_name`: the nodelist's name (its extension gives the day); `key`
+  // hashes the flag fields remembered (it must outlive the run).
+  FtsRun(std::string_view file_name, const HashKey& key) : entry_(key), file_(file_name) {}
 
   // Before the next line is read from `in` (`lines_read` lines so far, the
   // reader keeping whole lines): the end of the line before is known now.
   void BeforeLine(const LineReader& in, Count lines_read);
 
+  // The reader's buffer is about to be overwritten or moved (see
+  // LineReader::SetBeforeRefill).
+  void BufferEnds() { file_.BufferEnds(); }
+
   // The line just read, whole, with its number and, when the reader has
-  // them, the marks of its first 255 bytes. Answers `classic` (the checker's
+  // them, the marks of its first 255 bytes; `in_buffer` when it is a view of
+  // the reader's buffer (LineReader::WholeLineInBuffer). Answers `classic` (the checker's
   // findings of the line) followed by the standards' findings, each with the
   // entry's own address and sysop; valid until the next line.
   std::span<const Finding> Line(std::string_view whole, Count number, const LineMarks* marks,
-                                std::span<const Finding> classic);
+                                std::span<const Finding> classic, bool in_buffer = false);
 
   // Once the data has ended: its rest (see LineReader::ReadRest), the lines
   // read and how the last one ended. Answers the findings about the file.

@@ -13,7 +13,7 @@ inline std::string Shown(const FtsList& list) {
   for (const FtsFinding& f : list.all()) {
     s.append(KindName(f.kind));
     s.push_back(' ');
-    s.append(f.detail);
+    s.append(f.text());
     s.push_back('\n');
   }
   return s;

@@ -2,6 +2,8 @@
 // file: a kind and a detail text each. The list is reused from entry to
 // entry: clearing keeps the room and the detail buffers, so filling it
 // allocates nothing once it has grown to the most findings one entry had.
+// A detail is either made for the finding or a view of a text kept
+// elsewhere (the findings a flag field had when it was first seen).
 #pragma once
 
 #include <cstddef>
@@ -50,7 +52,12 @@ constexpr std::string_view FtsMessage(Kind k) {
 struct FtsFinding {
   Kind kind = Kind::kCrcMismatch;
   std::string detail;  // the flag or field as written, or a short text
+  std::string_view kept;  // the detail kept elsewhere, when `is_kept`
+  bool is_kept = false;
   Count line = 0;      // for findings about the file: the line concerned, 0 for none
+
+  // The detail, made or kept.
+  std::string_view text() const { return is_kept ? kept : std::string_view(detail); }
 };
 
 class FtsList {
@@ -62,8 +69,19 @@ class FtsList {
     FtsFinding& f = items_[size_++];
     f.kind = kind;
     f.detail.clear();
+    f.is_kept = false;
     f.line = line;
     return f.detail;
+  }
+  // A new finding whose detail is `kept`, a text that outlives the use of
+  // this list's findings (until the list is next cleared).
+  void AddKept(Kind kind, std::string_view kept) {
+    if (size_ == items_.size()) items_.emplace_back();
+    FtsFinding& f = items_[size_++];
+    f.kind = kind;
+    f.kept = kept;
+    f.is_kept = true;
+    f.line = 0;
   }
   void Add(Kind kind, std::string_view detail) { Add(kind).assign(detail); }
   std::span<const FtsFinding> all() const { return {items_.data(), size_}; }

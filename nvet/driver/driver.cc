@@ -430,8 +430,9 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   // --fts: the standards' checks see every line whole.
   std::unique_ptr<FtsRun> fts;
   if (o.FTS) {
-    fts = std::make_unique<FtsRun>(o.CheckedName());
+    fts = std::make_unique<FtsRun>(o.CheckedName(), key);
     nodelist->KeepWholeLines();
+    nodelist->SetBeforeRefill([f = fts.get()] { f->BufferEnds(); });
   }
   // On a terminal the counter shows every line; elsewhere (a log file) only
   // the last count is written, once the reading ends.
@@ -458,7 +459,9 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     const LineMarks& marks = nodelist->Marks();
     checker.CheckLine(line, marks);
     std::span<const Finding> findings = checker.findings();
-    if (fts) findings = fts->Line(nodelist->WholeLine(), totals.LINECOUNT, &marks, findings);
+    if (fts) {
+      findings = fts->Line(nodelist->WholeLine(), totals.LINECOUNT, &marks, findings, nodelist->WholeLineInBuffer());
+    }
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
     for (FindingSink* s : out.sinks) s->EntryFindings(findings);
@@ -468,6 +471,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   std::span<const Finding> file_findings;
   if (fts) {
     file_findings = fts->Finish(rest, totals.LINECOUNT, nodelist->last_end());
+    nodelist->SetBeforeRefill(nullptr);
     totals.TakeFile(file_findings);
   }
   const bool had_bytes = nodelist->AnyByte();

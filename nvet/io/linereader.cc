@@ -29,6 +29,7 @@ bool LineReader::Fill() {
   if (pos_ < end_) return true;
   pos_ = end_ = 0;
   if (eof_) return false;
+  if (before_refill_) before_refill_();
   if (before_read_) before_read_();
   const std::size_t n = source_->Read(buf_.get(), cap_);
   if (n == 0) {
@@ -42,6 +43,7 @@ bool LineReader::Fill() {
 }
 
 void LineReader::Gather(std::size_t want) {
+  if (before_refill_) before_refill_();
   if (pos_ > 0 && pos_ < end_) {
     std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
     end_ -= pos_;
@@ -91,6 +93,7 @@ bool LineReader::LooksLikeUnixLineEnds() {
 std::uint64_t LineReader::BytesAfterEnd() { return ReadRest().other; }
 
 void LineReader::ReadToEnd() {
+  if (before_refill_) before_refill_();
   pos_ = end_ = 0;
   skip_lf_ = false;
   while (!eof_) eof_ = source_->Read(buf_.get(), cap_) == 0;
@@ -147,7 +150,10 @@ std::string_view LineReader::ReadLine() {
     if (stop != e && !gathering) {
       // The whole line lies in the buffer: hand out a view of it.
       EndAt(*stop);
-      if (keep_whole_) whole_ = std::string_view(p, chunk);
+      if (keep_whole_) {
+        whole_ = std::string_view(p, chunk);
+        whole_in_buffer_ = true;
+      }
       marks_.length = std::min(chunk, kMaxLine);
       marks_from_ = from;
       return std::string_view(p, marks_.length);
@@ -162,7 +168,10 @@ std::string_view LineReader::ReadLine() {
       break;
     }
   }
-  if (keep_whole_) whole_ = whole_line_;
+  if (keep_whole_) {
+    whole_ = whole_line_;
+    whole_in_buffer_ = false;
+  }
   // The line was put together from more than one read: its marks come from
   // the bytes gathered (they hold no line end).
   line_index_.Build(line_, kept, lf_ends_lines_);

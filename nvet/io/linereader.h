@@ -78,6 +78,12 @@ class LineReader {
   void KeepWholeLines() { keep_whole_ = true; }
   // The line last read, not cut; valid as long as ReadLine's view.
   std::string_view WholeLine() const { return whole_; }
+  // Whether WholeLine is a view of the read buffer (the line did not span a
+  // refill): then it and the bytes in front of it stay in place until the
+  // hook of SetBeforeRefill runs.
+  bool WholeLineInBuffer() const { return whole_in_buffer_; }
+  // Called right before the buffer's bytes are overwritten or moved.
+  void SetBeforeRefill(std::function<void()> hook) { before_refill_ = std::move(hook); }
   // How the line last read ended; a CR is known to be CR LF only once the
   // next AtEnd or ReadLine has looked behind it. kNone: the data ended.
   enum class LineEnd : std::uint8_t { kCrLf, kCr, kLf, kNone };
@@ -123,6 +129,8 @@ class LineReader {
   bool keep_whole_ = false;
   std::string whole_line_;  // a whole line that spanned a refill
   std::string_view whole_;
+  bool whole_in_buffer_ = false;
+  std::function<void()> before_refill_;
   LineEnd last_end_ = LineEnd::kNone;
 };
 

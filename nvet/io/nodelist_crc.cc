@@ -152,7 +152,29 @@ void NodelistCrc::AddLine(std::string_view line) {
     header_seen_ = true;
     return;
   }
+  TakeRun();
   crc_.UpdateLine(line);
+}
+
+void NodelistCrc::AddBufferedLine(std::string_view line) {
+  if (!header_seen_) {
+    header_seen_ = true;
+    return;
+  }
+  const char* p = line.data();
+  if (run_begin_ != nullptr && p == run_end_ + 2 && run_end_[0] == '\r' && run_end_[1] == '\n') {
+    run_end_ = p + line.size();
+    return;
+  }
+  TakeRun();
+  run_begin_ = p;
+  run_end_ = p + line.size();
+}
+
+void NodelistCrc::TakeRun() {
+  if (run_begin_ == nullptr) return;
+  crc_.UpdateLine(std::string_view(run_begin_, static_cast<std::size_t>(run_end_ - run_begin_)));
+  run_begin_ = run_end_ = nullptr;
 }
 
 std::optional<std::uint16_t> HeaderCrc(std::string_view line) {

@@ -31,14 +31,36 @@ class Crc16Xmodem {
 // The nodelist rule over whole lines: the first line given is the header and
 // is left out; every later line counts with a CR LF after it. Lines are given
 // without their line ends.
+//
+// Lines that stand in a read buffer may be given as views of it
+// (AddBufferedLine): the lines that follow one another there with a CR LF
+// between them are taken in one piece, once the buffer is about to change
+// (BufferEnds) or another kind of line comes.
 class NodelistCrc {
  public:
+  // A line taken at once (it may go away after the call).
   void AddLine(std::string_view line);
-  std::uint16_t value() const { return crc_.value(); }
+  // A line in a buffer whose bytes stay in place, the bytes in front of it
+  // included, until the next BufferEnds, AddLine or value.
+  void AddBufferedLine(std::string_view line);
+  // The buffer of the lines given by AddBufferedLine is about to be
+  // overwritten or moved.
+  void BufferEnds() { TakeRun(); }
+  // The check value of every line given so far.
+  std::uint16_t value() {
+    TakeRun();
+    return crc_.value();
+  }
 
  private:
+  void TakeRun();
+
   bool header_seen_ = false;
   Crc16Xmodem crc_;
+  // Buffered lines not yet taken: [run_begin_, run_end_), the line ends
+  // between them CR LF, the last line's end not included.
+  const char* run_begin_ = nullptr;
+  const char* run_end_ = nullptr;
 };
 
 // The check value of a header line (without its line end): its last field, a

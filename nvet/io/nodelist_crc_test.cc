@@ -4,6 +4,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,51 @@ TEST(NodelistCrcTest, LeavesOutTheHeaderAndEndsEveryLineWithCrLf) {
   NodelistCrc only_header;
   only_header.AddLine(";A header : 12345");
   EXPECT_EQ(only_header.value(), 0);
+}
+
+// Lines given as views of a buffer give the value of the same lines given
+// one by one, whatever bytes stand between them (CR LF, a lone CR or LF, a
+// CR CR, an empty line) and wherever the buffer ends or another line comes.
+TEST(NodelistCrcTest, BufferedLinesGiveTheValueOfSingleLines) {
+  std::mt19937 random(5);
+  const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\r", "\r\n\r\n", ""};
+  for (int round = 0; round < 300; ++round) {
+    // A buffer of random lines; the views of them as a reader hands them out.
+    std::string buffer;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    const int n = static_cast<int>(random() % 40);
+    for (int i = 0; i < n; ++i) {
+      std::string line;
+      const std::size_t len = random() % 3 == 0 ? random() % 3 : random() % 90;
+      for (std::size_t k = 0; k < len; ++k) line.push_back("AZ,:-\x1A\xFF" "09"[random() % 9]);
+      lines.emplace_back(buffer.size(), line.size());
+      buffer += line;
+      buffer += ends[random() % std::size(ends)];
+    }
+    NodelistCrc single, buffered;
+    std::string copy;  // a line that is not in the buffer
+    for (const auto& [at, len] : lines) {
+      const std::string_view line(buffer.data() + at, len);
+      single.AddLine(line);
+      switch (random() % 8) {
+        case 0:
+          buffered.BufferEnds();
+          buffered.AddBufferedLine(line);
+          break;
+        case 1:
+          copy.assign(line);
+          buffered.AddLine(copy);
+          copy.assign("junk");
+          break;
+        default:
+          buffered.AddBufferedLine(line);
+      }
+      if (random() % 16 == 0) {
+        ASSERT_EQ(buffered.value(), single.value()) << round;
+      }
+    }
+    ASSERT_EQ(buffered.value(), single.value()) << round;
+  }
 }
 
 TEST(HeaderCrcTest, LastFieldOfTheFirstLine) {
