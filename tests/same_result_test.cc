@@ -138,6 +138,46 @@ TEST(SameResultTest, PatternShapesAndSharedExclusivePairs) {
   }
 }
 
+// Number fields of every shape (plain numbers at the edges of the range,
+// leading zeros, signs, long texts) repeating within nets, zones and regions
+// that come back, with hubs and comments between: the duplicates, isolated
+// hubs and addresses of the plain scans.
+TEST(SameResultTest, NumberShapesAcrossNetsAndZones) {
+  const char* odd[] = {"0", "00", "01", "1", "32767", "32768", "65535", "99999", "", "-1", " 2", "2 ",
+                       "1234567890123456789012345678901234"};
+  Lcg rng(4242);
+  std::string ndl;
+  for (int i = 0; i < 30000; ++i) {
+    const std::uint32_t k = rng.Next(100);
+    std::string number = rng.Next(3) == 0 ? odd[rng.Next(sizeof odd / sizeof *odd)] : std::to_string(rng.Next(60));
+    if (k < 2) {
+      ndl += "Zone," + std::to_string(rng.Next(4));
+    } else if (k < 4) {
+      ndl += "Region," + std::to_string(rng.Next(30));
+    } else if (k < 9) {
+      ndl += "Host," + number;
+    } else if (k < 14) {
+      ndl += "Hub," + number;
+    } else if (k < 16) {
+      ndl += ";A comment\r\n";
+      continue;
+    } else if (k < 18) {
+      ndl += "Pvt," + number;
+    } else {
+      ndl += "," + number;
+    }
+    ndl += ",Sys,Town,Op_" + std::to_string(rng.Next(50)) + ",1-2-" + std::to_string(rng.Next(400)) + ",9600,CM\r\n";
+  }
+  TempDir dir;
+  const std::string path = dir.Write("nodelist", ndl);
+  const std::string config = "-c" + dir.Write("nvet.cfg", Config());
+  for (const char* sw : {"-h", "-k"}) ExpectSameRuns({"-a", "-p", sw, config, path});
+  const RunResult r = RunInProcess({"-a", "-p", "-h", config, path});
+  for (const char* kind : {" Node Dupes", " Hub Dupes", " Host Dupes", " Isolated Hub", " Non Dupe Host"}) {
+    EXPECT_NE(r.report.find(std::string(kind) + "\r\n"), std::string::npos) << kind;
+  }
+}
+
 TEST(SameResultTest, RealNodelists) {
   const fs::path data = RealNodelists();
   if (data.empty()) GTEST_SKIP() << "NVET_REAL_NODELISTS names no directory of real nodelists";

@@ -16,49 +16,56 @@
 
 namespace nvet {
 
-struct Entry {
-  Count LINE = 0;  // its line number
-
+// What an entry holds that is set afresh for every line: the views of its
+// fields and its indicators. Kept together so that the reset before a line
+// is one assignment.
+struct EntryFields {
   // The line and the fields that only the entry itself uses: views of the
   // line, valid until the next line is read.
-  std::string_view ASTR;
   std::string_view LEAD, NAME, LOC, PHONE, SPEED;
   std::string_view NUMBER;  // the number field (second field)
   // The flag field as read, and whether a lower-case letter stands in it.
   // CHECKEDFIELD is the field as its flags are checked: upper-cased (unless
   // the run is case-sensitive) into FLAGSTR when it holds lower-case
-  // letters, else FLAGFIELD itself. The flag lists below are views into
-  // CHECKEDFIELD.
-  std::string_view FLAGFIELD;
+  // letters, else FLAGFIELD itself. The flag lists of the entry are views
+  // into CHECKEDFIELD.
+  std::string_view FLAGFIELD, CHECKEDFIELD;
   bool FLAGLOWER = true;
-  std::string FLAGSTR;
-  std::string_view CHECKEDFIELD;
-
-  std::string ADR;      // the entry's address, as listed (see Address)
-  bool ADRSET = false;  // ADR holds the address of this entry
-  std::string EARLIER;  // the address of the earlier hub left isolated
-
-  // Indicators, reset before every line.
-  bool ISNODE = false, ISVANILLA = false, ISOOR = false, ISTRAIL = false;
   std::string_view OORCHAR;  // the last out-of-range byte of the line
+
+  // The flag field's outcome was taken as remembered: FLAGS, UFLAGS and
+  // FLAGINFO are then left empty, and FIELDISDN tells whether a regular or
+  // user flag holds "ISDN".
+  bool REPLAYED = false, FIELDISDN = false;
+
+  bool ADRSET = false;  // ADR holds the address of this entry
+
+  // Indicators.
+  bool ISNODE = false, ISVANILLA = false, ISOOR = false, ISTRAIL = false;
   bool ISPHONE = false, ISZERO = false, BADHUB = false, LASTHUB = false;
   bool ZONESERROR = false, REGIONSERROR = false, HOSTSERROR = false, HUBSERROR = false, NODESERROR = false;
   bool ISFLAG = false, ISEMPTY = false, ISEMBEDDED = false, ISDUPE = false, DOUBLEX = false;
   bool ISU = false, ISMULTU = false, NAKEDU = false, LONGU = false, ISFALSEU = false;
   bool ISEXCL = false, BADSPEED = true, ISBAD = false;
   bool NEEDDUPE = false;
-  // The flag field held more than MAXFLAGS elements: how many, as text.
+  // The flag field held more than MAXFLAGS elements (ELEMENTS: how many, as
+  // text).
   bool TOOMANY = false;
-  std::string ELEMENTS;
+};
+
+struct Entry : EntryFields {
+  Count LINE = 0;  // its line number
+  std::string_view ASTR;  // the line
+  std::string FLAGSTR;    // see CHECKEDFIELD
+
+  std::string ADR;      // the entry's address, as listed (see Address)
+  std::string EARLIER;  // the address of the earlier hub left isolated
+  std::string ELEMENTS;  // see TOOMANY
 
   // The flag lists of the entry, each flag cut to 32 bytes.
   std::vector<std::string_view> FLAGS, UFLAGS, BADFLAGS;
   // Rows of (user flag without its 'U', VALID entry it equals).
   std::vector<std::pair<std::string_view, std::size_t>> FALSEUFLAGS;
-  // The flag field's outcome was taken as remembered: FLAGS, UFLAGS and
-  // FLAGINFO are then left empty, and FIELDISDN tells whether a regular or
-  // user flag holds "ISDN".
-  bool REPLAYED = false, FIELDISDN = false;
   // What the regular flags match, parallel to FLAGS once the time flags are
   // gone.
   std::vector<FlagMemory::FlagInfo> FLAGINFO;

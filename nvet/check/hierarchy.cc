@@ -2,14 +2,19 @@
 
 namespace nvet {
 
-void SETADR(const Hierarchy& h, const std::string& node, std::string& adr) {
-  adr.clear();
-  if (h.ZONE != "0") {
-    adr.append(h.ZONE);
-    adr.push_back(':');
+void Hierarchy::SetHost(std::string_view host) {
+  HOST.assign(host);
+  prefix_.clear();
+  if (ZONE != "0") {
+    prefix_.append(ZONE);
+    prefix_.push_back(':');
   }
-  adr.append(h.HOST);
-  adr.push_back('/');
+  prefix_.append(HOST);
+  prefix_.push_back('/');
+}
+
+void SETADR(const Hierarchy& h, std::string_view node, std::string& adr) {
+  adr.assign(h.NetPrefix());
   adr.append(node);
   if (adr.size() > kMaxString) adr.resize(kMaxString);  // a string of 255 characters
 }

@@ -1,6 +1,7 @@
 // Reading one nodelist line: fields, kind of entry, counts, phone check.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "nvet/check/check.h"
@@ -25,31 +26,76 @@ std::string_view TakeField(std::string_view& rest) {
 }
 
 // The phone field holds at least two '-' and does not begin with one; the
-// standard's "-Unpublished-" passes too.
-bool PhoneLooksRight(std::string_view p) {
-  if (p == "-Unpublished-") return true;
-  if (p.empty() || p[0] == '-') return false;
-  const std::size_t first = p.find('-');
-  return first != std::string_view::npos && p.find('-', first + 1) != std::string_view::npos;
+// standard's "-Unpublished-" passes too. `readable` (at least p.size())
+// bytes from p.data() on may be read.
+bool PhoneLooksRight(std::string_view p, std::size_t readable) {
+  if (p.empty() || p[0] == '-') return p == "-Unpublished-";
+  std::size_t i = 1;
+  if (p.size() >= 9 && readable >= 9) {
+    // Bytes 1 to 8 at once: a high bit marks each '-' among them.
+    std::uint64_t w;
+    std::memcpy(&w, p.data() + 1, 8);
+    const std::uint64_t x = w ^ 0x2D2D2D2D2D2D2D2Dull;
+    const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t dash = ~(((x & low) + low) | x | low);
+    if ((dash & (dash - 1)) != 0) return true;  // two of them at least
+  }
+  bool one = false;
+  for (; i < p.size(); ++i) {
+    if (p[i] != '-') continue;
+    if (one) return true;
+    one = true;
+  }
+  return false;
 }
 
 void NoteDuplicate(Count equal, bool& indicator) {
   if (equal != 0) indicator = true;
 }
 
+// The keyword field of an entry that is no ordinary node.
+enum class Lead { kOther, kPvt, kHold, kDown, kZone, kRegion, kHost, kHub };
+
+Lead LeadOf(std::string_view lead) {
+  switch (lead.size()) {
+    case 3:
+      if (lead == "Pvt") return Lead::kPvt;
+      if (lead == "Hub") return Lead::kHub;
+      break;
+    case 4:
+      if (lead == "Hold") return Lead::kHold;
+      if (lead == "Down") return Lead::kDown;
+      if (lead == "Zone") return Lead::kZone;
+      if (lead == "Host") return Lead::kHost;
+      break;
+    case 6:
+      if (lead == "Region") return Lead::kRegion;
+      break;
+    default:
+      break;
+  }
+  return Lead::kOther;
+}
+
+// How many bytes from `field` on belong to `line`, of which `field` is a
+// part; 0 for an empty field (a missing one is no view into the line).
+std::size_t ReadableIn(std::string_view line, std::string_view field) {
+  return field.empty() ? 0 : static_cast<std::size_t>(line.data() + line.size() - field.data());
+}
+
 // Zone, Region, Host and Hub entries: the new number, the tables below it
 // emptied, the number entered in its own table.
-void TakeCoordinator(const CheckContext& c, Entry& e, Hierarchy& h, Totals& t, std::string_view num) {
-  e.NEEDDUPE = e.LEAD == "Hub" || c.options.NEEDALLDUPE;
+void TakeCoordinator(const CheckContext& c, Entry& e, Hierarchy& h, Totals& t, Lead lead, std::string_view num,
+                     std::size_t readable) {
+  e.NEEDDUPE = lead == Lead::kHub || c.options.NEEDALLDUPE;
   ++t.HOSTCOUNT;
-  if (e.LEAD == "Hub") {
+  if (lead == Lead::kHub) {
     if (h.LASTWASHUB) {
       e.BADHUB = true;
     } else {
       h.LASTWASHUB = true;
     }
-    std::swap(h.SAVNODE, h.NODE);
-    h.NODE.assign(num);
+    h.NextNode(num, readable);
     h.SAVHUBLINE = h.HUBLINE;
     h.HUBLINE = e.LINE;
     ++t.HUBCOUNT;
@@ -57,23 +103,23 @@ void TakeCoordinator(const CheckContext& c, Entry& e, Hierarchy& h, Totals& t, s
     return;
   }
   h.LASTWASHUB = false;
-  h.NODE.assign(1, '0');
+  static constexpr char kZero[] = "0";
+  h.SetNode(std::string_view(kZero, 1), sizeof kZero);
   h.HUBS.Reset();
   h.NODES.Reset();
-  if (e.LEAD == "Zone") {
-    h.ZONE.assign(num);
-    h.HOST.assign(num);
+  if (lead == Lead::kZone) {
+    h.SetZone(num);
     h.REGIONS.Reset();
     h.HOSTS.Reset();
     ++t.ZONECOUNT;
     NoteDuplicate(h.ZONES.Enter(h.ZONE), e.ZONESERROR);
-  } else if (e.LEAD == "Region") {
-    h.HOST.assign(num);
+  } else if (lead == Lead::kRegion) {
+    h.SetHost(num);
     h.HOSTS.Reset();
     ++t.REGIONCOUNT;
     NoteDuplicate(h.REGIONS.Enter(h.HOST), e.REGIONSERROR);
   } else {  // Host
-    h.HOST.assign(num);
+    h.SetHost(num);
     ++t.NETCOUNT;
     NoteDuplicate(h.HOSTS.Enter(h.HOST), e.HOSTSERROR);
   }
@@ -109,34 +155,27 @@ void CountIsdnAt300(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
 }  // namespace
 
 bool HoldsIsdn(std::string_view flag) {
+  // Four bytes at a time, folded to lower case: setting bit 5 turns only
+  // 'I', 'S', 'D' and 'N' into the letters looked for.
+  std::uint32_t isdn;
+  std::memcpy(&isdn, "isdn", 4);
   for (std::size_t i = 0; i + 4 <= flag.size(); ++i) {
-    if (pcstring::UpcaseByte(flag[i]) == 'I' && pcstring::UpcaseByte(flag[i + 1]) == 'S' &&
-        pcstring::UpcaseByte(flag[i + 2]) == 'D' && pcstring::UpcaseByte(flag[i + 3]) == 'N') {
-      return true;
-    }
+    std::uint32_t w;
+    std::memcpy(&w, flag.data() + i, 4);
+    if ((w | 0x20202020u) == isdn) return true;
   }
   return false;
 }
 
 void Entry::Reset() {
-  ISNODE = ISVANILLA = ISOOR = ISTRAIL = false;
-  ISPHONE = ISZERO = BADHUB = LASTHUB = false;
-  ZONESERROR = REGIONSERROR = HOSTSERROR = HUBSERROR = NODESERROR = false;
-  ISFLAG = ISEMPTY = ISEMBEDDED = ISDUPE = DOUBLEX = false;
-  ISU = ISMULTU = NAKEDU = LONGU = ISFALSEU = false;
-  ISEXCL = ISBAD = false;
-  BADSPEED = true;
-  NEEDDUPE = false;
-  TOOMANY = false;
-  ADRSET = false;
-  LEAD = NAME = LOC = PHONE = SPEED = FLAGFIELD = NUMBER = OORCHAR = std::string_view();
+  static const EntryFields kFresh;
+  static_cast<EntryFields&>(*this) = kFresh;  // one block copy
   FLAGS.clear();
   UFLAGS.clear();
   BADFLAGS.clear();
   FALSEUFLAGS.clear();
   FEXCL.clear();
   FLAGINFO.clear();
-  REPLAYED = FIELDISDN = false;
   findings.Clear();
 }
 
@@ -161,27 +200,28 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
                const LineMarks& marks) {
   e.ASTR = line;
   e.LINE = ++t.LINECOUNT;
+  const char* const text = line.data();
+  const std::size_t size = line.size();
 
-  if (!line.empty() && line[0] == ';') {
+  if (size != 0 && text[0] == ';') {
     // A comment right after a hub (but not an ";E" comment) leaves it isolated.
-    if ((line.size() < 2 || line[1] != 'E') && h.LASTWASHUB) {
-      h.SAVNODE = h.NODE;
-      h.SAVSYSOP = h.SYSOP;
+    if ((size < 2 || text[1] != 'E') && h.LASTWASHUB) {
+      h.KeepEarlier();
       e.LASTHUB = true;
     }
     return;
   }
 
   ++t.NODECOUNT;
-  if (line.size() < t.SHORTLEN) {
+  if (size < t.SHORTLEN) {
     t.SHORTEST.assign(line);
-    t.SHORTLEN = line.size();
+    t.SHORTLEN = size;
   }
-  if (line.size() > t.LONGLEN) {
+  if (size > t.LONGLEN) {
     t.LONGEST.assign(line);
-    t.LONGLEN = line.size();
+    t.LONGLEN = size;
   }
-  if (!line.empty() && line.back() == FS) e.ISTRAIL = true;
+  if (size != 0 && text[size - 1] == FS) e.ISTRAIL = true;
 
   // Fields 1 to 6 lie in front of the sixth comma, the speed behind it, the
   // flags behind the seventh.
@@ -191,16 +231,15 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   const std::size_t commas = marks.commas;
   if (c.options.CHECKASCII && marks.HasOdd()) {
     e.ISOOR = true;
-    e.OORCHAR = line.substr(marks.last_odd, 1);
+    e.OORCHAR = std::string_view(text + marks.last_odd, 1);
   }
   const std::size_t sixth = commas == 0 ? 0 : comma[std::min<std::size_t>(commas, 6) - 1] + 1;
-  const std::string_view info = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
   if (commas == 7) {
-    e.SPEED = line.substr(sixth, comma[6] - sixth);
-    e.FLAGFIELD = line.substr(comma[6] + 1);
-    e.FLAGLOWER = line.size() > LineMarks::kMarkedBytes || marks.LowerFrom(comma[6] + 1u);
+    e.SPEED = std::string_view(text + sixth, comma[6] - sixth);
+    e.FLAGFIELD = std::string_view(text + comma[6] + 1, size - comma[6] - 1);
+    e.FLAGLOWER = size > LineMarks::kMarkedBytes || marks.LowerFrom(comma[6] + 1u);
   } else {
-    e.SPEED = line.substr(sixth);
+    e.SPEED = std::string_view(text + sixth, size - sixth);
     e.FLAGFIELD = std::string_view();
   }
   if (!c.config().SPEEDS.empty()) CHECKSPEEDS(c, e, m, t);
@@ -211,10 +250,15 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   // being empty.
   std::string_view field[6];
   if (commas >= 6) {
-    field[0] = line.substr(0, comma[0]);
-    for (std::size_t i = 1; i < 6; ++i) field[i] = line.substr(comma[i - 1] + 1, comma[i] - comma[i - 1] - 1);
+    const std::size_t c0 = comma[0], c1 = comma[1], c2 = comma[2], c3 = comma[3], c4 = comma[4], c5 = comma[5];
+    field[0] = std::string_view(text, c0);
+    field[1] = std::string_view(text + c0 + 1, c1 - c0 - 1);
+    field[2] = std::string_view(text + c1 + 1, c2 - c1 - 1);
+    field[3] = std::string_view(text + c2 + 1, c3 - c2 - 1);
+    field[4] = std::string_view(text + c3 + 1, c4 - c3 - 1);
+    field[5] = std::string_view(text + c4 + 1, c5 - c4 - 1);
   } else {
-    std::string_view rest = info;
+    std::string_view rest = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
     for (std::size_t i = 0; i < 5; ++i) field[i] = TakeField(rest);
     field[5] = rest;
   }
@@ -226,36 +270,40 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
     e.ISVANILLA = true;
     ++t.VANILLACOUNT;
     h.LASTWASHUB = false;
-    std::swap(h.SAVNODE, h.NODE);
-    h.NODE.assign(field[1]);
+    h.NextNode(field[1], ReadableIn(line, field[1]));
     if (h.NODE == "0") e.ISZERO = true;
   } else {
     e.LEAD = field[0];
-    if (e.LEAD == "Pvt" || e.LEAD == "Hold" || e.LEAD == "Down") {
-      h.LASTWASHUB = false;
-      if (e.LEAD == "Pvt") {
-        ++t.PVTCOUNT;
-      } else if (e.LEAD == "Hold") {
-        ++t.HOLDCOUNT;
-      } else {
-        ++t.DOWNCOUNT;
-      }
-      // Its fields are not taken: it is listed with the address and sysop
-      // of the entry before.
-      return;
-    }
-    e.NEEDDUPE = false;
-    if (e.LEAD == "Zone" || e.LEAD == "Region" || e.LEAD == "Host" || e.LEAD == "Hub") {
-      TakeCoordinator(c, e, h, t, field[1]);
+    const Lead lead = LeadOf(e.LEAD);
+    switch (lead) {
+      case Lead::kPvt:
+      case Lead::kHold:
+      case Lead::kDown:
+        h.LASTWASHUB = false;
+        if (lead == Lead::kPvt) {
+          ++t.PVTCOUNT;
+        } else if (lead == Lead::kHold) {
+          ++t.HOLDCOUNT;
+        } else {
+          ++t.DOWNCOUNT;
+        }
+        // Its fields are not taken: it is listed with the address and sysop
+        // of the entry before.
+        return;
+      case Lead::kOther:
+        e.NEEDDUPE = false;
+        break;
+      default:
+        TakeCoordinator(c, e, h, t, lead, field[1], ReadableIn(line, field[1]));
+        break;
     }
   }
   e.NAME = field[2];
   e.LOC = field[3];
-  std::swap(h.SAVSYSOP, h.SYSOP);  // the sysop of the entry before
-  h.SYSOP.assign(field[4]);
+  h.NextSysop(field[4], ReadableIn(line, field[4]));  // the sysop of the entry before stays
   e.PHONE = field[5];
 
-  if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE)) e.ISPHONE = true;
+  if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE, ReadableIn(line, e.PHONE))) e.ISPHONE = true;
 
   if (e.FLAGFIELD.empty()) {
     // Nothing behind the speed: no flags, and a comma right behind the speed

@@ -4,11 +4,28 @@
 
 namespace nvet {
 
-Count NumberTable::Enter(std::string_view number) {
+NumberTable::NumberTable(const HashKey& key, TableMode mode)
+    : counts_(key), straightforward_(mode == TableMode::kPlainScan) {
+  if (straightforward_) return;
+  bits_ = std::make_unique<std::uint64_t[]>(kWords);
+  gen_of_ = std::make_unique<std::uint32_t[]>(kWords);  // all 0: older than gen_
+}
+
+Count NumberTable::EnterOther(std::string_view number) {
   if (straightforward_) {
     Count equal = 0;
     for (const std::string& stored : list_) equal += stored == number ? 1 : 0;
     list_.emplace_back(Cut(number, FWID));
+    return equal;
+  }
+  last_bit_ = kDense;
+  if (DenseValue(number) != kDense) {
+    // A plain number present already: the entries beyond the first are
+    // counted by text.
+    Count& more = counts_.FindOrInsert(number);
+    const Count equal = 1 + more;
+    ++more;
+    last_ = &more;
     return equal;
   }
   // A stored text has at most 32 bytes, so a longer number equals none.
@@ -24,14 +41,22 @@ void NumberTable::DropLast() {
     if (!list_.empty()) list_.pop_back();
     return;
   }
+  if (last_bit_ != kDense) Word(last_bit_) &= ~(std::uint64_t{1} << (last_bit_ % 64));
   if (last_ != nullptr) --*last_;
+  last_bit_ = kDense;
   last_ = nullptr;
 }
 
 void NumberTable::Reset() {
   counts_.Clear();
   last_ = nullptr;
+  last_bit_ = kDense;
   list_.clear();
+  if (straightforward_) return;
+  if (++gen_ == 0) {  // generations ran out: start the words afresh
+    for (std::size_t i = 0; i < kWords; ++i) gen_of_[i] = 0;
+    gen_ = 1;
+  }
 }
 
 NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, std::uint64_t hash) {
@@ -51,6 +76,7 @@ void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::s
   ++alive;
   if (straightforward) return;
   const std::string_view stored = rows[index].phone.view();
+  SetFilterBit(stored);
   const std::uint64_t hash = key_->Text(stored);
   PhoneSlot* slot = &SlotOf(stored, hash);
   if (slot->hash == 0) {
@@ -70,8 +96,7 @@ void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::s
   slot->last = index + 1;
 }
 
-void NonDupeCollection::StrikePhone(std::string_view phone) {
-  if (alive == 0) return;
+void NonDupeCollection::StrikeCollected(std::string_view phone) {
   if (straightforward) {
     const std::size_t before = rows.size();
     KeepRowsIf([phone](const Row& row) { return row.phone.view() != phone; });
@@ -99,8 +124,10 @@ void NonDupeCollection::Sweep() {
   while (size < 2 * rows.size()) size *= 2;
   by_phone.assign(size, PhoneSlot{});
   phones = 0;
+  filter_.assign(filter_.size(), 0);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string_view phone = rows[i].phone.view();
+    SetFilterBit(phone);
     const std::uint64_t hash = key_->Text(phone);
     PhoneSlot& slot = SlotOf(phone, hash);
     if (slot.hash == 0) {

@@ -18,22 +18,71 @@ namespace nvet {
 
 // One table of numbers whose scope is a zone, region or net. It never holds
 // a number twice once a reported duplicate has been taken out again, so it is
-// kept as a count per stored text.
+// kept as a count per stored text. Numbers written the plain way (digits
+// without a leading zero, below 32768: nearly all of them) are kept as one
+// bit each in a bitmap of 4 KiB that is emptied in O(1); any other text, and
+// a plain number entered again while present, is counted in a hash table.
 class NumberTable {
  public:
   // A plain-scan table is a plain list searched from its start.
   // `key` must outlive the table.
-  NumberTable(const HashKey& key, TableMode mode) : counts_(key), straightforward_(mode == TableMode::kPlainScan) {}
+  NumberTable(const HashKey& key, TableMode mode);
   // Stores `number` (cut to 32) and answers how many stored entries equal it.
-  Count Enter(std::string_view number);
+  Count Enter(std::string_view number) {
+    if (!straightforward_) {
+      if (const std::uint32_t v = DenseValue(number); v != kDense) {
+        std::uint64_t& word = Word(v);
+        const std::uint64_t bit = std::uint64_t{1} << (v % 64);
+        if ((word & bit) == 0) {
+          word |= bit;
+          last_bit_ = v;
+          last_ = nullptr;
+          return 0;
+        }
+      }
+    }
+    return EnterOther(number);
+  }
   // Takes out the entry that the last Enter stored.
   void DropLast();
   // Empties the table.
   void Reset();
 
+  // The numbers kept as bits: 0 to kDense - 1.
+  static constexpr std::uint32_t kDense = 32768;
+  // The value of a number written the plain way, or kDense for any other text.
+  static std::uint32_t DenseValue(std::string_view number) {
+    const std::size_t n = number.size();
+    if (n == 0 || n > 5 || (number[0] == '0' && n > 1)) return kDense;
+    std::uint32_t v = 0;
+    for (const char c : number) {
+      const std::uint32_t d = static_cast<std::uint32_t>(static_cast<unsigned char>(c)) - '0';
+      if (d > 9) return kDense;
+      v = v * 10 + d;
+    }
+    return v < kDense ? v : kDense;
+  }
+
  private:
+  static constexpr std::size_t kWords = kDense / 64;
+  // Enter for what the bitmap does not take.
+  Count EnterOther(std::string_view number);
+  // Word i of the bitmap holds something only when gen_of_[i] == gen_.
+  std::uint64_t& Word(std::uint32_t value) {
+    const std::size_t i = value / 64;
+    if (gen_of_[i] != gen_) {
+      gen_of_[i] = gen_;
+      bits_[i] = 0;
+    }
+    return bits_[i];
+  }
+
   FlatTable<Count> counts_;
-  Count* last_ = nullptr;  // the count the last Enter raised
+  Count* last_ = nullptr;             // the count the last Enter raised
+  std::uint32_t last_bit_ = kDense;   // or the bit it set
+  std::unique_ptr<std::uint64_t[]> bits_;
+  std::unique_ptr<std::uint32_t[]> gen_of_;
+  std::uint32_t gen_ = 1;
   bool straightforward_ = false;
   std::vector<std::string> list_;
 };
@@ -143,7 +192,16 @@ struct NonDupeCollection {
     }
   }
   // Strikes out every collected entry whose phone equals `phone`.
-  void StrikePhone(std::string_view phone);
+  void StrikePhone(std::string_view phone) {
+    if (alive == 0) return;
+    // Most phones are those of no collected entry: the filter tells so
+    // without hashing the phone.
+    if (!straightforward) {
+      const std::size_t bit = FilterBit(phone);
+      if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return;
+    }
+    StrikeCollected(phone);
+  }
   const bool straightforward;
 
  private:
@@ -154,6 +212,39 @@ struct NonDupeCollection {
     lines.Shrink(rows.size());
   }
   PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
+  void StrikeCollected(std::string_view phone);
+
+  // A bit per phone of a collected entry, set by Add and renewed by Sweep; a
+  // clear bit means no collected entry has the phone. The bit is taken from
+  // the length and the first and last bytes: a phone whose bit is set by
+  // others (or on purpose) only costs the hashed look-up.
+  static constexpr int kFilterShift = 15;
+  static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
+  static std::size_t FilterBit(std::string_view phone) {
+    const std::size_t n = phone.size();
+    const char* p = phone.data();
+    std::uint64_t a = 0, b = 0;
+    if (n >= 8) {
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t x, y;
+      std::memcpy(&x, p, 4);
+      std::memcpy(&y, p + n - 4, 4);
+      a = x;
+      b = y;
+    } else if (n > 0) {
+      a = static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+          std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    }
+    const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ ((b + n) * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>((h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull >> (64 - kFilterShift));
+  }
+  void SetFilterBit(std::string_view phone) {
+    const std::size_t bit = FilterBit(phone);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+  std::vector<std::uint64_t> filter_ = std::vector<std::uint64_t>(kFilterBits / 64);
   const HashKey* key_;
 };
 

@@ -1,0 +1,111 @@
+#include "nvet/core/tables.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace nvet {
+namespace {
+
+class Lcg {
+ public:
+  explicit Lcg(std::uint64_t seed) : x_(seed) {}
+  std::uint32_t Next(std::uint32_t n) {
+    x_ = x_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>((x_ >> 33) % n);
+  }
+
+ private:
+  std::uint64_t x_;
+};
+
+// Numbers of every shape a number field holds: plain ones (kept as bits),
+// the edges of the bit range, leading zeros, signs, blanks, long texts.
+std::string SomeNumber(Lcg& rng) {
+  static const char* const kOdd[] = {"", "0", "00", "01", "007", "32767", "32768", "65535", "99999", "100000",
+                                     "-1", "+1", " 1", "1 ", "1a", "x", "\xB9", "123456789012345678901234567890123",
+                                     "123456789012345678901234567890124"};
+  switch (rng.Next(4)) {
+    case 0:
+      return kOdd[rng.Next(sizeof kOdd / sizeof *kOdd)];
+    case 1:
+      return std::to_string(rng.Next(32768));
+    default:
+      return std::to_string(rng.Next(40));  // repeats often
+  }
+}
+
+TEST(NumberTableTest, BitsAndTextsAnswerAsAPlainList) {
+  const HashKey key(3);
+  NumberTable fast(key, TableMode::kIndexed), plain(key, TableMode::kPlainScan);
+  Lcg rng(99);
+  int duplicates = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint32_t what = rng.Next(100);
+    if (what == 0) {  // a new net
+      fast.Reset();
+      plain.Reset();
+      continue;
+    }
+    const std::string n = SomeNumber(rng);
+    const Count equal = fast.Enter(n);
+    ASSERT_EQ(equal, plain.Enter(n)) << "entry " << i << " '" << n << "'";
+    duplicates += equal != 0 ? 1 : 0;
+    // The checker takes out each reported duplicate; now and then the last
+    // entry goes whether it was one or not, and sometimes a duplicate stays.
+    if ((equal != 0 && what > 10) || what == 1) {
+      fast.DropLast();
+      plain.DropLast();
+    }
+  }
+  EXPECT_GT(duplicates, 10000);
+}
+
+TEST(NumberTableTest, DenseValueTakesOnlyPlainNumbers) {
+  EXPECT_EQ(NumberTable::DenseValue("0"), 0u);
+  EXPECT_EQ(NumberTable::DenseValue("7"), 7u);
+  EXPECT_EQ(NumberTable::DenseValue("32767"), 32767u);
+  for (const char* other : {"", "00", "01", "32768", "99999", "123456", "1a", "a1", "-1", " 1", "1/"}) {
+    EXPECT_EQ(NumberTable::DenseValue(other), NumberTable::kDense) << other;
+  }
+}
+
+// Phones of every length around the filter's word loads, many alike.
+std::string SomePhone(Lcg& rng) {
+  std::string p;
+  const std::uint32_t len = rng.Next(rng.Next(2) == 0 ? 7 : 40);
+  for (std::uint32_t k = 0; k < len; ++k) p.push_back("0123-"[rng.Next(rng.Next(3) == 0 ? 5 : 2)]);
+  return p;
+}
+
+TEST(NonDupeCollectionTest, StruckPhonesAsAPlainScan) {
+  const HashKey key(5);
+  NonDupeCollection fast(key, TableMode::kIndexed), plain(key, TableMode::kPlainScan);
+  Lcg rng(7);
+  std::size_t added = 0;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string phone = SomePhone(rng);
+    if (rng.Next(3) == 0) {
+      ++added;
+      const std::string adr = "1:2/" + std::to_string(i);
+      fast.Add(adr, "Sysop", phone, i);
+      plain.Add(adr, "Sysop", phone, i);
+    } else {
+      fast.StrikePhone(phone);
+      plain.StrikePhone(phone);
+    }
+  }
+  std::vector<std::pair<Count, std::string>> a, b;
+  fast.ForEachHost([&a](const Finding& f) { a.emplace_back(f.line, std::string(f.phone)); });
+  plain.ForEachHost([&b](const Finding& f) { b.emplace_back(f.line, std::string(f.phone)); });
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(fast.alive, plain.alive);
+  EXPECT_LT(fast.rows.size(), added) << "the struck-out rows were never swept";
+}
+
+}  // namespace
+}  // namespace nvet
