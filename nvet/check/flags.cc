@@ -2,6 +2,7 @@
 // time flags, multiple 'X' and exclusive pairs.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,40 +17,6 @@ namespace {
 
 bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == c; }
 
-// Eight bytes at a time: finds the commas of the field as checked and notes
-// whether any blank is there.
-bool SplitFlagField(Entry& e, bool whole) {
-  using namespace pcstring;
-  const char* p = e.CHECKEDFIELD.data();
-  const std::size_t n = e.CHECKEDFIELD.size();
-  // A flag holds 32 characters; with --fts all of it (the standards removed
-  // the limit).
-  const std::size_t width = whole ? std::string_view::npos : FWID;
-  std::size_t start = 0;
-  bool blank = false;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const std::uint64_t w = LoadWord(p + i);
-    blank |= BytesEqual(w, ' ') != 0;
-    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
-      const std::size_t c = i + FirstMarked(hits);
-      e.FLAGS.push_back(Cut(std::string_view(p + start, c - start), width));
-      start = c + 1;
-    }
-  }
-  for (; i < n; ++i) {
-    const char c = p[i];
-    if (c == FS) {
-      e.FLAGS.push_back(Cut(std::string_view(p + start, i - start), width));
-      start = i + 1;
-    } else {
-      blank |= c == ' ';
-    }
-  }
-  e.FLAGS.push_back(Cut(std::string_view(p + start, n - start), width));
-  return blank;
-}
-
 bool SameFlag(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || a[0] == b[0]) && pcstring::SameBytes(a.data(), b.data(), a.size());
 }
@@ -58,31 +25,10 @@ Finding& AddFinding(Entry& e, const Hierarchy& h, Kind kind) {
   return e.findings.Add(kind, e.LINE, Address(e, h), h.SYSOP);
 }
 
-void RemoveEmbedded(Entry& e, const Hierarchy& h) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < e.FLAGS.size(); ++i) {
-    const std::string_view f = e.FLAGS[i];
-    if (f.find(' ') == std::string_view::npos) {
-      e.FLAGS[kept++] = f;
-      continue;
-    }
-    e.ISEMBEDDED = true;
-    e.ISBAD = true;
-    Finding& found = AddFinding(e, h, Kind::kEmbeddedSpace);
-    found.flag = e.Written(f);
-    found.flag_checked = f;
-  }
-  e.FLAGS.resize(kept);
-}
-
-void SeparateUserFlags(const CheckContext& c, Entry& e, Totals& t) {
-  const auto u = std::find_if(e.FLAGS.begin(), e.FLAGS.end(),
-                              [](std::string_view f) { return BeginsWith(f, 'U'); });
-  if (u == e.FLAGS.end()) return;
+// The user flags: UFLAGS holds the flags from the first one beginning with
+// 'U' on, as split off the field.
+void TakeUserFlags(const CheckContext& c, Entry& e, Totals& t) {
   e.ISU = true;
-  e.UFLAGS.assign(u, e.FLAGS.end());
-  e.FLAGS.erase(u, e.FLAGS.end());
-  if (e.FLAGS.empty()) e.ISFLAG = false;
 
   std::size_t length = e.UFLAGS.size() - 1;  // the commas between them
   for (const std::string_view f : e.UFLAGS) length += f.size();
@@ -121,27 +67,6 @@ void SeparateUserFlags(const CheckContext& c, Entry& e, Totals& t) {
   }
 }
 
-void ListDuplicates(Entry& e, const Hierarchy& h) {
-  const auto& flags = e.FLAGS;
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    for (std::size_t j = i + 1; j < flags.size(); ++j) {
-      if (!SameFlag(flags[i], flags[j])) continue;
-      e.ISDUPE = true;
-      Finding& found = AddFinding(e, h, Kind::kDuplicateFlag);
-      found.flag = e.Written(flags[j]);  // the second copy
-      found.flag_checked = flags[i];
-    }
-  }
-}
-
-// Answers how many it removed.
-std::size_t STRIPTIMEFLAGS(Entry& e) {
-  const std::size_t removed =
-      std::erase_if(e.FLAGS, [](std::string_view f) { return BeginsWith(f, '#') || BeginsWith(f, '!'); });
-  if (e.FLAGS.empty()) e.ISFLAG = false;
-  return removed;
-}
-
 // A flag of the 'X' rule: any beginning with 'X'; with --fts only the
 // file-request flags XA XB XC XP XR XW XX (X2C, X2S and X75 are modem and
 // ISDN flags). Every one of them is 'X' and one letter.
@@ -152,22 +77,6 @@ bool IsXFlag(bool fts, std::string_view f) {
     if (f[1] == x[1]) return true;
   }
   return false;
-}
-
-void ListMultipleX(Entry& e, const Hierarchy& h, bool fts) {
-  const auto& flags = e.FLAGS;
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (!IsXFlag(fts, flags[i])) continue;
-    for (std::size_t j = i + 1; j < flags.size(); ++j) {
-      if (!IsXFlag(fts, flags[j])) continue;
-      e.DOUBLEX = true;
-      Finding& found = AddFinding(e, h, Kind::kMultipleX);
-      found.flag = e.Written(flags[i]);
-      found.flag_checked = flags[i];
-      found.second = e.Written(flags[j]);
-      found.second_checked = flags[j];
-    }
-  }
 }
 
 // Each flag that is the first of EXCL pairs: every pair whose second flag
@@ -439,6 +348,141 @@ void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std:
   }
 }
 
+// One element of the field as checked, cut to a flag's width.
+struct Element {
+  const char* at;
+  std::uint32_t len;
+  std::string_view text() const { return {at, len}; }
+};
+
+// Its first eight bytes (fewer when it is shorter) as a word.
+std::uint64_t KeyOf(const Element& f) { return ShortWord(f.at, f.len < 8 ? f.len : 8); }
+
+// The field taken apart afresh: its elements split at the commas (a final
+// comma's empty one left out), the first MAXFLAGS of them looked at; empty
+// ones and ones holding a blank dropped; the user flags from the first
+// element beginning with 'U' on; duplicates among the regular flags; the
+// time flags left out; what the rest match; multiple 'X' and exclusive
+// pairs. Answers how many elements the field had.
+std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
+  using namespace pcstring;
+  const bool fts = c.options.FTS;
+  // A flag holds 32 characters; with --fts all of it (the standards removed
+  // the limit).
+  const std::size_t width = fts ? std::string_view::npos : FWID;
+  const char* p = e.CHECKEDFIELD.data();
+  const std::size_t n = e.CHECKEDFIELD.size();
+  // The elements, eight bytes at a time; only the first MAXFLAGS + 1 are
+  // kept, all are counted.
+  constexpr std::size_t kKept = MAXFLAGS + 1;
+  Element el[kKept];
+  std::size_t count = 0, start = 0;
+  bool blank = false;
+  const auto take = [&](std::size_t end) {
+    if (count < kKept) el[count] = Element{p + start, static_cast<std::uint32_t>(std::min(end - start, width))};
+    ++count;
+    start = end + 1;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t w = LoadWord(p + i);
+    blank |= BytesEqual(w, ' ') != 0;
+    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) take(i + FirstMarked(hits));
+  }
+  for (; i < n; ++i) {
+    if (p[i] == FS) {
+      take(i);
+    } else {
+      blank |= p[i] == ' ';
+    }
+  }
+  take(n);
+  if (e.ISTRAIL) --count;  // the empty one behind the final comma
+  const std::size_t elements = count;
+  if (count > MAXFLAGS) {
+    // The entry's first line says so; the field is taken as if it ended
+    // behind its first MAXFLAGS elements.
+    e.TOOMANY = true;
+    e.ELEMENTS = std::to_string(count);
+    AddFinding(e, h, Kind::kTooManyFlags).number = e.ELEMENTS;
+    count = MAXFLAGS;
+  }
+
+  // Empty and embedded ones out; the regular flags in front of the first
+  // beginning with 'U', the user flags from it on.
+  Element reg[kKept];
+  std::size_t regs = 0;
+  bool user = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Element f = el[k];
+    if (f.len == 0) {
+      e.ISEMPTY = true;
+      continue;
+    }
+    if (blank && std::memchr(f.at, ' ', f.len) != nullptr) {
+      e.ISEMBEDDED = true;
+      e.ISBAD = true;
+      Finding& found = AddFinding(e, h, Kind::kEmbeddedSpace);
+      found.flag = e.Written(f.text());
+      found.flag_checked = f.text();
+      continue;
+    }
+    user = user || f.at[0] == 'U';
+    if (user) {
+      e.UFLAGS.push_back(f.text());
+    } else {
+      reg[regs++] = f;
+    }
+  }
+  if (regs == 0) e.ISFLAG = false;
+  if (user) TakeUserFlags(c, e, t);
+  if (regs == 0) return elements;
+
+  // Duplicates, the second copy as written.
+  if (regs > 1) {
+    std::uint64_t key[kKept];
+    for (std::size_t k = 0; k < regs; ++k) key[k] = KeyOf(reg[k]);
+    for (std::size_t a = 0; a < regs; ++a) {
+      for (std::size_t b = a + 1; b < regs; ++b) {
+        if (key[a] != key[b] || reg[a].len != reg[b].len) continue;
+        if (reg[a].len > 8 && !SameBytes(reg[a].at, reg[b].at, reg[a].len)) continue;
+        e.ISDUPE = true;
+        Finding& found = AddFinding(e, h, Kind::kDuplicateFlag);
+        found.flag = e.Written(reg[b].text());
+        found.flag_checked = reg[a].text();
+      }
+    }
+  }
+
+  // The time flags out; what the others match; which are 'X' flags.
+  std::uint8_t xs[kKept];
+  std::size_t x_count = 0;
+  for (std::size_t k = 0; k < regs; ++k) {
+    const std::string_view f = reg[k].text();
+    if (f[0] == '#' || f[0] == '!') continue;
+    if (IsXFlag(fts, f)) xs[x_count++] = static_cast<std::uint8_t>(e.FLAGS.size());
+    e.FLAGS.push_back(f);
+    e.FLAGINFO.push_back(m.LookUp(f));
+  }
+  if (e.FLAGS.empty()) {
+    e.ISFLAG = false;
+    return elements;
+  }
+  for (std::size_t a = 0; a < x_count; ++a) {
+    for (std::size_t b = a + 1; b < x_count; ++b) {
+      const std::string_view first = e.FLAGS[xs[a]], second = e.FLAGS[xs[b]];
+      e.DOUBLEX = true;
+      Finding& found = AddFinding(e, h, Kind::kMultipleX);
+      found.flag = e.Written(first);
+      found.flag_checked = first;
+      found.second = e.Written(second);
+      found.second_checked = second;
+    }
+  }
+  if (!c.config().EXCL.empty() && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, m, t);
+  return elements;
+}
+
 }  // namespace
 
 void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
@@ -450,32 +494,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   }
   const std::size_t first_finding = e.findings.size();
   TakeCheckedField(c, e);
-  const bool blank = SplitFlagField(e, c.options.FTS);
-  if (e.ISTRAIL) e.FLAGS.pop_back();  // the empty one behind the final comma
-  const std::size_t elements = e.FLAGS.size();
-  if (elements > MAXFLAGS) {
-    // The entry's first line says so; the field is taken as if it ended
-    // behind its first MAXFLAGS elements.
-    e.TOOMANY = true;
-    e.ELEMENTS = std::to_string(e.FLAGS.size());
-    AddFinding(e, h, Kind::kTooManyFlags).number = e.ELEMENTS;
-    e.FLAGS.resize(MAXFLAGS);
-  }
-
-  const std::size_t before = e.FLAGS.size();
-  std::erase_if(e.FLAGS, [](std::string_view f) { return f.empty(); });
-  if (e.FLAGS.size() != before) e.ISEMPTY = true;
-
-  if (blank) RemoveEmbedded(e, h);
-  if (e.FLAGS.empty()) e.ISFLAG = false;
-  if (e.ISFLAG) SeparateUserFlags(c, e, t);
-  if (e.ISFLAG && e.FLAGS.size() > 1) ListDuplicates(e, h);
-  if (e.ISFLAG) STRIPTIMEFLAGS(e);
-  if (e.ISFLAG) {
-    for (const std::string_view f : e.FLAGS) e.FLAGINFO.push_back(m.LookUp(f));
-  }
-  if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h, c.options.FTS);
-  if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, m, t);
+  const std::size_t elements = AnalyseFresh(c, e, m, t, h);
   if (m.Remembers() && WorthRemembering(c, e)) {
     Remember(c, e, m, first_finding, elements);
     m.KeepField(e.FLAGFIELD);
