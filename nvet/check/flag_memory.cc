@@ -37,14 +37,23 @@ FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   return info;
 }
 
-FlagMemory::FlagInfo FlagMemory::LookUp(std::string_view flag) {
+std::size_t FlagMemory::SpeedAgain(std::string_view speed) {
+  const std::size_t first = index_.FirstSpeed(speed);
+  if (remember_ && speed.size() <= 8) {
+    const std::uint64_t word = ShortWord(speed.data(), speed.size());
+    speeds_[((word ^ speed.size()) * short_multiplier_) >> (64 - kSpeedBits)] =
+        ShortSpeed{word, static_cast<std::uint8_t>(speed.size()), first};
+  }
+  return first;
+}
+
+FlagMemory::FlagInfo FlagMemory::LookUpAgain(std::string_view flag) {
   if (!remember_) return WorkOut(flag);
   ShortFlag* front = nullptr;
   std::uint64_t word = 0;
   if (flag.size() <= 8) {
     word = ShortWord(flag.data(), flag.size());
     front = &short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
-    if (front->word == word && front->len == flag.size()) return front->info;
   }
   const FlagInfo* known = flag_cache_.Find(flag);
   const FlagInfo info = known != nullptr ? *known : WorkOut(flag);

@@ -47,7 +47,14 @@ class FlagMemory {
   void BeginEntry() { flag_lists_.resize(flag_lists_kept_); }
 
   // What `flag` matches.
-  FlagInfo LookUp(std::string_view flag);
+  FlagInfo LookUp(std::string_view flag) {
+    if (remember_ && flag.size() <= 8) {
+      const std::uint64_t word = ShortWord(flag.data(), flag.size());
+      const ShortFlag& front = short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
+      if (front.word == word && front.len == flag.size()) return front.info;
+    }
+    return LookUpAgain(flag);
+  }
   std::span<const std::uint32_t> ValidOf(const FlagInfo& info) const {
     return {flag_lists_.data() + info.valid_at, info.valid_len};
   }
@@ -76,19 +83,21 @@ class FlagMemory {
 
   // The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
   std::size_t SpeedOf(std::string_view speed) {
-    if (!remember_ || speed.size() > 8) return index_.FirstSpeed(speed);
     // Speeds are short and few: one slot per hash value, the speed held as
     // a word.
-    const std::uint64_t word = ShortWord(speed.data(), speed.size());
-    ShortSpeed& slot = speeds_[((word ^ speed.size()) * short_multiplier_) >> (64 - kSpeedBits)];
-    if (slot.word != word || slot.len != speed.size()) {
-      slot = ShortSpeed{word, static_cast<std::uint8_t>(speed.size()), index_.FirstSpeed(speed)};
+    if (remember_ && speed.size() <= 8) {
+      const std::uint64_t word = ShortWord(speed.data(), speed.size());
+      const ShortSpeed& slot = speeds_[((word ^ speed.size()) * short_multiplier_) >> (64 - kSpeedBits)];
+      if (slot.word == word && slot.len == speed.size()) return slot.first;
     }
-    return slot.first;
+    return SpeedAgain(speed);
   }
 
  private:
   FlagInfo WorkOut(std::string_view flag);
+  // LookUp and SpeedOf past their first slots.
+  FlagInfo LookUpAgain(std::string_view flag);
+  std::size_t SpeedAgain(std::string_view speed);
 
   const ConfigIndex& index_;
   const bool remember_;
