@@ -37,6 +37,9 @@ struct EntryFields {
   // FLAGINFO are then left empty, and FIELDISDN tells whether a regular or
   // user flag holds "ISDN".
   bool REPLAYED = false, FIELDISDN = false;
+  // The unknown regular flags are in BADFLAGS and the counts of the regular
+  // flags raised already (taken with the field's outcome).
+  bool COUNTED = false;
 
   bool ADRSET = false;  // ADR holds the address of this entry
 

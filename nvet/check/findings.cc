@@ -37,7 +37,7 @@ void ListDuplicate(Entry& e, const Hierarchy& h, bool indicator, NumberTable& ta
 void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t) {
   if (!e.ISFLAG) return;
   const bool count = c.options.KEEPCOUNT;
-  if (e.REPLAYED) return;  // its unknown flags and counts were taken with its outcome
+  if (e.COUNTED) return;  // its unknown flags and counts were taken with its outcome
   for (std::size_t i = 0; i < e.FLAGS.size(); ++i) {
     const std::span<const std::uint32_t> valid = m.ValidOf(e.FLAGINFO[i]);
     if (count) {

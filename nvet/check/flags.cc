@@ -303,11 +303,27 @@ void TakeCheckedField(const CheckContext& c, Entry& e) {
   }
 }
 
+// What STRIPKNOWN does, from the outcome `r` just put together for the
+// entry's field: the counts of its regular flags raised (those of its false
+// 'U' flags, in front of them, are raised already), its unknown flags listed.
+void TakeKnown(Entry& e, Totals& t, std::span<const std::uint32_t> r) {
+  const std::uint32_t bits = r[0];
+  const std::uint32_t* w = r.data() + 2;
+  const std::uint32_t* const end = w + r[1];
+  for (w += e.FALSEUFLAGS.size(); w < end; ++w) ++t.VALIDCOUNT[*w];
+  e.COUNTED = true;
+  if ((bits & kMore) == 0) return;
+  const std::uint32_t excl_counts = w[0], findings = w[1], unknown = w[2];
+  w += 6 + excl_counts + 5 * findings;
+  if (unknown != 0) e.ISBAD = true;
+  for (const std::uint32_t* last = w + unknown; w != last; ++w) e.BADFLAGS.push_back(FlagOf(*w, e.CHECKEDFIELD));
+}
+
 // Takes the remembered outcome `r` of the entry's field: the same
 // indicators, findings, lists and counts as its analysis gives.
 void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std::span<const std::uint32_t> r) {
   const std::uint32_t bits = r[0];
-  e.REPLAYED = true;
+  e.REPLAYED = e.COUNTED = true;
   e.ISFLAG = (bits & kIsFlag) != 0;
   e.FIELDISDN = (bits & kIsdn) != 0;
   const std::uint32_t* w = r.data() + 2;
@@ -440,9 +456,18 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
 
   // Duplicates, the second copy as written.
   if (regs > 1) {
+    // Each flag's first word and length picks one of 64 bits: only when two
+    // pick the same one are the flags compared in pairs.
     std::uint64_t key[kKept];
-    for (std::size_t k = 0; k < regs; ++k) key[k] = KeyOf(reg[k]);
-    for (std::size_t a = 0; a < regs; ++a) {
+    std::uint64_t seen = 0;
+    bool again = false;
+    for (std::size_t k = 0; k < regs; ++k) {
+      key[k] = KeyOf(reg[k]);
+      const std::uint64_t bit = std::uint64_t{1} << (((key[k] + reg[k].len) * 0x9E3779B97F4A7C15ull) >> 58);
+      again = again || (seen & bit) != 0;
+      seen |= bit;
+    }
+    for (std::size_t a = 0; again && a < regs; ++a) {
       for (std::size_t b = a + 1; b < regs; ++b) {
         if (key[a] != key[b] || reg[a].len != reg[b].len) continue;
         if (reg[a].len > 8 && !SameBytes(reg[a].at, reg[b].at, reg[a].len)) continue;
@@ -498,6 +523,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   if (m.Remembers() && WorthRemembering(c, e)) {
     Remember(c, e, m, first_finding, elements);
     m.KeepField(e.FLAGFIELD);
+    if (e.ISFLAG) TakeKnown(e, t, m.FieldScratch());
   }
 }
 
