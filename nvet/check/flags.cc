@@ -84,7 +84,8 @@ bool IsXFlag(bool fts, std::string_view f) {
 // order. A flag that opens a few pairs has them compared with the entry's
 // flags; one that opens more finds them by their two flags, so very many
 // pairs cost no more than the entry's flags.
-void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t) {
+// `keys` holds the first word of each flag (see KeyOf).
+void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t, const std::uint64_t* keys) {
   const auto& flags = e.FLAGS;
   // Per flag: true when it is the first copy of its text in the entry;
   // worked out when the first flag with many pairs comes.
@@ -110,8 +111,11 @@ void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, const FlagMemory& m, Totals
     if (opened <= FlagMemory::kFewPairs) {
       // A few pairs: each compared with the entry's flags.
       for (const std::uint32_t j : m.ExclusiveOf(e.FLAGINFO[i])) {
+        const std::string_view second = c.config().EXCL[j].second;
+        const std::uint64_t key = ShortWord(second.data(), std::min<std::size_t>(second.size(), 8));
         for (std::size_t m = 0; m < flags.size(); ++m) {
-          if (SameFlag(flags[m], c.config().EXCL[j].second)) broken(i, m, j);
+          if (keys[m] != key || flags[m].size() != second.size()) continue;
+          if (second.size() <= 8 || pcstring::SameBytes(flags[m].data(), second.data(), second.size())) broken(i, m, j);
         }
       }
       continue;
@@ -455,10 +459,10 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
   if (regs == 0) return elements;
 
   // Duplicates, the second copy as written.
+  std::uint64_t key[kKept];
   if (regs > 1) {
     // Each flag's first word and length picks one of 64 bits: only when two
     // pick the same one are the flags compared in pairs.
-    std::uint64_t key[kKept];
     std::uint64_t seen = 0;
     bool again = false;
     for (std::size_t k = 0; k < regs; ++k) {
@@ -486,6 +490,7 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
     const std::string_view f = reg[k].text();
     if (f[0] == '#' || f[0] == '!') continue;
     if (IsXFlag(fts, f)) xs[x_count++] = static_cast<std::uint8_t>(e.FLAGS.size());
+    if (regs > 1) key[e.FLAGS.size()] = key[k];  // k is never behind it
     e.FLAGS.push_back(f);
     e.FLAGINFO.push_back(m.LookUp(f));
   }
@@ -504,7 +509,7 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
       found.second_checked = second;
     }
   }
-  if (!c.config().EXCL.empty() && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, m, t);
+  if (!c.config().EXCL.empty() && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, m, t, key);
   return elements;
 }
 
