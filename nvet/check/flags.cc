@@ -240,15 +240,17 @@ bool Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_
   const std::size_t findings = e.findings.size() - first_finding;
   const bool more = (bits & ~(kIsFlag | kIsdn)) != 0 || unknown != 0 || findings != 0 || !e.FEXCL.empty();
   set(more, kMore);
-  r.push_back(bits);
-  r.push_back(0);
-  for (const auto& [flag, v] : e.FALSEUFLAGS) r.push_back(static_cast<std::uint32_t>(v));
+  const std::size_t counts = e.FALSEUFLAGS.size() + (count ? valid : 0);
+  r.resize(2 + counts);
+  std::uint32_t* w = r.data();
+  *w++ = bits;
+  *w++ = static_cast<std::uint32_t>(counts);
+  for (const auto& [flag, v] : e.FALSEUFLAGS) *w++ = static_cast<std::uint32_t>(v);
   if (count && e.ISFLAG) {
     for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
-      for (const std::uint32_t v : m.ValidOf(info)) r.push_back(v);
+      for (const std::uint32_t v : m.ValidOf(info)) *w++ = v;
     }
   }
-  r[1] = static_cast<std::uint32_t>(r.size() - 2);
   if (!more) return true;
   const std::string_view field = e.FLAGFIELD, checked = e.CHECKEDFIELD;
   r.push_back(count ? static_cast<std::uint32_t>(e.FEXCL.size()) : 0);
