@@ -31,21 +31,24 @@ void EntryCheck::CheckCoordinatorFlags(std::string_view keyword, FtsList& out) {
 }
 
 std::string_view EntryCheck::address() {
+  if (comment_) return {};
+  if (!prefix_made_) {
+    // zone:net/ (net/ before the first Zone entry), made anew only when the
+    // zone or the net changes; the node number goes behind it.
+    prefix_made_ = true;
+    address_made_ = false;
+    address_.clear();
+    if (zone_ != "0") {
+      address_.assign(zone_);
+      address_.push_back(':');
+    }
+    address_.append(net_);
+    address_.push_back('/');
+    prefix_length_ = address_.size();
+  }
   if (!address_made_) {
     address_made_ = true;
-    if (!prefix_made_) {
-      // zone:net/ (net/ before the first Zone entry), made anew only when the
-      // zone or the net changes.
-      prefix_made_ = true;
-      prefix_.clear();
-      if (zone_ != "0") {
-        prefix_.assign(zone_);
-        prefix_.push_back(':');
-      }
-      prefix_.append(net_);
-      prefix_.push_back('/');
-    }
-    address_.assign(prefix_);
+    address_.resize(prefix_length_);
     address_.append(coordinator_entry_ ? std::string_view("0") : number_);
   }
   return address_;
@@ -64,8 +67,7 @@ EntryFields EntryCheck::SplitUnmarked(std::string_view line) {
 
 void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given) {
   out.Clear();
-  address_.clear();
-  address_made_ = true;  // empty for a comment line
+  comment_ = true;  // no address until the line is known to be an entry
   sysop_ = {};
   odd_ = 0;  // unknown: a comment line is not looked through
   CheckLineLength(line, out);
@@ -81,6 +83,7 @@ void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* giv
 
   sysop_ = e.sysop;
   number_ = e.number;
+  comment_ = false;
   address_made_ = false;
   coordinator_entry_ = false;
   if (e.keyword.empty()) {

@@ -56,10 +56,13 @@ class EntryCheck {
   FlagCheck flags_;
   std::string zone_ = "0";
   std::string net_;
-  std::string prefix_;  // zone:net/ of the entries now
-  bool prefix_made_ = false;
+  // zone:net/ of the entries now (its first prefix_length_ bytes), then the
+  // number of the entry last checked.
   std::string address_;
+  std::size_t prefix_length_ = 0;
+  bool prefix_made_ = false;
   bool address_made_ = false;
+  bool comment_ = true;  // the line last checked is no entry
   bool coordinator_entry_ = false;  // Zone, Region or Host: node 0
   std::string_view number_;         // of the entry last checked
   std::string_view sysop_;
