@@ -12,7 +12,6 @@ void EntryCheck::NewScope(Scope s) {
 }
 
 void EntryCheck::CheckCoordinatorFlags(std::string_view keyword, FtsList& out) {
-  if (!flags_.HasAnyCoordinatorFlag()) return;
   for (std::size_t i = 0; i < holders_.size(); ++i) {
     if (!flags_.HasCoordinatorFlag(i)) continue;
     Holder& h = holders_[i];
@@ -34,12 +33,19 @@ void EntryCheck::CheckCoordinatorFlags(std::string_view keyword, FtsList& out) {
 std::string_view EntryCheck::address() {
   if (!address_made_) {
     address_made_ = true;
-    if (zone_ != "0") {
-      address_.assign(zone_);
-      address_.push_back(':');
+    if (!prefix_made_) {
+      // zone:net/ (net/ before the first Zone entry), made anew only when the
+      // zone or the net changes.
+      prefix_made_ = true;
+      prefix_.clear();
+      if (zone_ != "0") {
+        prefix_.assign(zone_);
+        prefix_.push_back(':');
+      }
+      prefix_.append(net_);
+      prefix_.push_back('/');
     }
-    address_.append(net_);
-    address_.push_back('/');
+    address_.assign(prefix_);
     address_.append(coordinator_entry_ ? std::string_view("0") : number_);
   }
   return address_;
@@ -53,46 +59,45 @@ void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* giv
   odd_ = 0;  // unknown: a comment line is not looked through
   CheckLineLength(line, out);
   if (!line.empty() && line[0] == ';') return;
-  EntryFields e;
-  if (line.size() <= LineMarks::kMarkedBytes) {
-    // One scan (16 or 32 bytes at a time) finds the commas and the last byte
-    // out of range; the reader's when it has made it.
-    LineMarks own;
-    if (given == nullptr || given->length != line.size()) {
-      MarkLine(line, own);
-      given = &own;
-    }
-    const LineMarks& marks = *given;
-    e = FieldsAt(line, marks.comma, marks.commas);
-    odd_ = marks.HasOdd() ? marks.last_odd : std::string_view::npos;
-  } else {
-    e = SplitEntry(line);
-    odd_ = LastOdd(line);
+  // One scan (16 or 32 bytes at a time) finds the commas and the last byte
+  // out of range; the reader's when it has made it.
+  LineMarks own;
+  const bool marked = line.size() <= LineMarks::kMarkedBytes;
+  if (marked && (given == nullptr || given->length != line.size())) {
+    MarkLine(line, own);
+    given = &own;
   }
+  const EntryFields e = marked ? FieldsAt(line, given->comma, given->commas) : SplitEntry(line);
+  odd_ = marked ? (given->HasOdd() ? given->last_odd : std::string_view::npos) : LastOdd(line);
   CheckCharacters(line, odd_, out);
 
   sysop_ = e.sysop;
   number_ = e.number;
   address_made_ = false;
   coordinator_entry_ = false;
-  if (e.keyword == "Zone") {
+  if (e.keyword.empty()) {
+    // a node: the usual entry
+  } else if (e.keyword == "Zone") {
     zone_.assign(e.number);
     net_.assign(e.number);
+    prefix_made_ = false;
     NewScope(Scope::kZone);
     coordinator_entry_ = true;
   } else if (e.keyword == "Region") {
     net_.assign(e.number);
+    prefix_made_ = false;
     NewScope(Scope::kRegion);
     coordinator_entry_ = true;
   } else if (e.keyword == "Host") {
     net_.assign(e.number);
+    prefix_made_ = false;
     NewScope(Scope::kNet);
     coordinator_entry_ = true;
   }
 
   CheckFields(e, out);
   flags_.Check(e.flags, e.name, e.phone, out);
-  CheckCoordinatorFlags(e.keyword, out);
+  if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(e.keyword, out);
 }
 
 }  // namespace nvet::fts

@@ -53,6 +53,8 @@ class EntryCheck {
   FlagCheck flags_;
   std::string zone_ = "0";
   std::string net_;
+  std::string prefix_;  // zone:net/ of the entries now
+  bool prefix_made_ = false;
   std::string address_;
   bool address_made_ = false;
   bool coordinator_entry_ = false;  // Zone, Region or Host: node 0

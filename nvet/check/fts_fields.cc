@@ -26,13 +26,64 @@ bool IsKeyword(std::string_view k) {
 }
 
 bool IsNodeNumber(std::string_view n) {
-  if (n.size() > kMaxNumberLength || !AllDigits(n)) return false;
+  if (n.empty() || n.size() > kMaxNumberLength) return false;
   std::uint32_t v = 0;
-  for (const char c : n) v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  for (const char c : n) {
+    const auto d = static_cast<std::uint32_t>(static_cast<unsigned char>(c)) - '0';
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
   return v >= kMinNumber && v <= kMaxNumber;
 }
 
+// Digits and dashes only, beginning and ending with a digit, no two dashes
+// together, one dash at least; eight bytes at a time for phones of eight
+// bytes or more (words at every seventh byte, so that each pair of
+// neighbours lies in one of them, and the last eight bytes).
+bool DigitsWithDashes(std::string_view p) {
+  const std::size_t n = p.size();
+  const char* const d = p.data();
+  if (d[0] == '-' || d[n - 1] == '-') return false;
+  if (n < 8) {
+    bool dash = false, last_dash = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = d[i];
+      if (c == '-') {
+        if (last_dash) return false;
+        dash = last_dash = true;
+      } else if (static_cast<unsigned>(static_cast<unsigned char>(c) - '0') > 9u) {
+        return false;
+      } else {
+        last_dash = false;
+      }
+    }
+    return dash;
+  }
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  std::uint64_t any_dash = 0;
+  const auto word = [&](std::size_t at) {
+    const std::uint64_t w = pcstring::LoadWord(d + at);
+    const std::uint64_t t = w ^ 0x3030303030303030ull;  // a digit's byte is now 0 to 9
+    const std::uint64_t not_digit = (((t & kLow7) + 0x7676767676767676ull) | t) & kHigh;
+    const std::uint64_t dash = pcstring::BytesEqual(w, '-');
+    any_dash |= dash;
+    return (not_digit & ~dash) != 0 || (dash & (dash >> 8)) != 0;
+  };
+  for (std::size_t at = 0; at + 8 <= n; at += 7) {
+    if (word(at)) return false;
+  }
+  if (word(n - 8)) return false;
+  return any_dash != 0;
+}
+
 }  // namespace
+
+bool IsPhone(std::string_view p) {
+  if (p.size() < kMinPhoneLength || p.size() > kMaxPhoneLength) return p == kUnpublished;
+  static_assert(kMinPhoneParts == 2, "one dash at least");
+  return DigitsWithDashes(p) || p == kUnpublished;
+}
 
 std::size_t LastOdd(std::string_view line) {
   for (std::size_t i = line.size(); i-- > 0;) {
@@ -41,35 +92,7 @@ std::size_t LastOdd(std::string_view line) {
   return std::string_view::npos;
 }
 
-namespace {
-
-template <class Place>
-EntryFields FieldsFrom(std::string_view line, const Place* comma, std::size_t found) {
-  EntryFields e;
-  e.fields = found + 1;
-  std::string_view* const field[7] = {&e.keyword, &e.number, &e.name, &e.location,
-                                      &e.sysop,   &e.phone,  &e.speed};
-  const char* const p = line.data();
-  std::size_t start = 0;
-  for (std::size_t k = 0; k < found; ++k) {
-    *field[k] = std::string_view(p + start, comma[k] - start);
-    start = comma[k] + 1;
-  }
-  if (found < 7) {
-    *field[found] = std::string_view(p + start, line.size() - start);
-  } else {
-    e.flags = std::string_view(p + start, line.size() - start);
-  }
-  return e;
-}
-
-}  // namespace
-
 EntryFields FieldsAt(std::string_view line, const std::size_t* comma, std::size_t found) {
-  return FieldsFrom(line, comma, found);
-}
-
-EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, std::size_t found) {
   return FieldsFrom(line, comma, found);
 }
 
@@ -106,23 +129,6 @@ void CheckCharacters(std::string_view line, std::size_t odd, FtsList& out) {
   AppendNumber(d, odd + 1);
 }
 
-bool IsPhone(std::string_view p) {
-  if (p.size() < kMinPhoneLength || p.size() > kMaxPhoneLength) return p == kUnpublished;
-  std::size_t parts = 0;
-  bool digits = false;  // the part so far holds a digit
-  for (const char c : p) {
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == '-' && digits) {
-      ++parts;
-      digits = false;
-    } else {
-      return p == kUnpublished;
-    }
-  }
-  return digits && parts + 1 >= kMinPhoneParts;
-}
-
 bool HasNoPstnLine(std::string_view phone) {
   return phone == kUnpublished || phone.substr(0, kIpPhonePrefix.size()) == kIpPhonePrefix;
 }
@@ -135,10 +141,14 @@ void CheckFields(const EntryFields& e, FtsList& out) {
   }
   if (!IsPhone(e.phone)) {
     out.Add(Kind::kBadPhone, e.phone);
-  } else if (IsIpPhone(e.phone)) {
+  } else if (e.phone[0] == '0' && IsIpPhone(e.phone)) {
     out.Add(Kind::kIpPhone, e.phone);
   }
-  if (HasNoPstnLine(e.phone) && e.speed != kNoPstnSpeed) out.Add(Kind::kSpeed300, e.speed);
+  // Only "-Unpublished-" and the 000- form begin with '-' or "00".
+  if ((!e.phone.empty() && (e.phone[0] == '-' || e.phone[0] == '0')) && HasNoPstnLine(e.phone) &&
+      e.speed != kNoPstnSpeed) {
+    out.Add(Kind::kSpeed300, e.speed);
+  }
 }
 
 }  // namespace nvet::fts

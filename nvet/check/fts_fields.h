@@ -23,7 +23,7 @@ EntryFields SplitEntry(std::string_view line);
 EntryFields FieldsAt(std::string_view line, const std::size_t* comma, std::size_t found);
 // The same with the places as the line's marks hold them (lines of up to
 // 255 bytes).
-EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, std::size_t found);
+inline EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, std::size_t found);
 
 // The place of the last byte outside 20h-7Eh; npos when there is none.
 std::size_t LastOdd(std::string_view line);
@@ -46,5 +46,44 @@ bool IsPhone(std::string_view phone);
 
 // The entry lists no PSTN line: "-Unpublished-" or the 000- form.
 bool HasNoPstnLine(std::string_view phone);
+
+// ---- inline definitions
+
+// The fields from the places of the line's first `found` commas.
+template <class Place>
+inline EntryFields FieldsFrom(std::string_view line, const Place* comma, std::size_t found) {
+  EntryFields e;
+  e.fields = found + 1;
+  const char* const p = line.data();
+  if (found == 7) {  // the usual entry: every field there
+    const auto at = [&](std::size_t k) { return static_cast<std::size_t>(comma[k]); };
+    e.keyword = std::string_view(p, at(0));
+    e.number = std::string_view(p + at(0) + 1, at(1) - at(0) - 1);
+    e.name = std::string_view(p + at(1) + 1, at(2) - at(1) - 1);
+    e.location = std::string_view(p + at(2) + 1, at(3) - at(2) - 1);
+    e.sysop = std::string_view(p + at(3) + 1, at(4) - at(3) - 1);
+    e.phone = std::string_view(p + at(4) + 1, at(5) - at(4) - 1);
+    e.speed = std::string_view(p + at(5) + 1, at(6) - at(5) - 1);
+    e.flags = std::string_view(p + at(6) + 1, line.size() - at(6) - 1);
+    return e;
+  }
+  std::string_view* const field[7] = {&e.keyword, &e.number, &e.name, &e.location,
+                                      &e.sysop,   &e.phone,  &e.speed};
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < found; ++k) {
+    *field[k] = std::string_view(p + start, comma[k] - start);
+    start = comma[k] + 1;
+  }
+  if (found < 7) {
+    *field[found] = std::string_view(p + start, line.size() - start);
+  } else {
+    e.flags = std::string_view(p + start, line.size() - start);
+  }
+  return e;
+}
+
+inline EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, std::size_t found) {
+  return FieldsFrom(line, comma, found);
+}
 
 }  // namespace nvet::fts

@@ -1,5 +1,6 @@
 #include "nvet/check/fts_fields.h"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,49 @@ TEST(FtsFieldsTest, KeywordNumberSysopPhoneAndSpeed) {
       {"", "bad-number \nbad-sysop \nbad-phone \n"},
   };
   for (const FieldCase& c : cases) EXPECT_EQ(Fields(c.line), c.want) << c.line;
+}
+
+// The phone rule byte by byte, against IsPhone (which takes eight bytes at a
+// time) for random phones of every length 0 to 32 made of digits, dashes and
+// a few other bytes, and for every phone where one byte of a good one is
+// changed.
+TEST(FtsFieldsTest, PhonesAsTheRuleSaysByteByByte) {
+  const auto rule = [](std::string_view p) {
+    if (p == "-Unpublished-") return true;
+    if (p.size() < 3 || p.size() > 29) return false;
+    std::size_t parts = 0;
+    std::size_t part_length = 0;
+    for (const char c : p) {
+      if (c >= '0' && c <= '9') {
+        ++part_length;
+      } else if (c == '-') {
+        if (part_length == 0) return false;
+        ++parts;
+        part_length = 0;
+      } else {
+        return false;
+      }
+    }
+    return part_length > 0 && parts + 1 >= 2;
+  };
+  std::mt19937 random(9);
+  const std::string bytes = "0123456789------/:,+ \x80\xAD\x2D\xB0\x39";
+  for (int i = 0; i < 200000; ++i) {
+    const std::size_t n = random() % 33;
+    std::string p;
+    for (std::size_t k = 0; k < n; ++k) p.push_back(bytes[random() % (random() % 2 == 0 ? 16 : bytes.size())]);
+    ASSERT_EQ(IsPhone(p), rule(p)) << p;
+  }
+  const std::string good = "49-30-1234567-890123-4567-89";
+  for (std::size_t n = 3; n <= good.size(); ++n) {
+    for (std::size_t at = 0; at < n; ++at) {
+      for (const char c : bytes) {
+        std::string p = good.substr(0, n);
+        p[at] = c;
+        ASSERT_EQ(IsPhone(p), rule(p)) << p;
+      }
+    }
+  }
 }
 
 TEST(FtsFieldsTest, LineLengthAndCharacters) {

@@ -41,17 +41,12 @@ FileCheck::FileCheck(std::string_view file_name) {
   if (ext.size() == kDayDigits && AllDigits(ext)) day_.assign(ext);
 }
 
-void FileCheck::Line(std::string_view line, Count number, bool may_hold_lf, bool in_buffer) {
+void FileCheck::LookAt(std::string_view line, Count number) {
   if (number == 1) {
     has_header_ = !line.empty() && line[0] == ';';
     if (has_header_) header_.assign(line);
   }
-  if (in_buffer) {
-    crc_.AddBufferedLine(line);
-  } else {
-    crc_.AddLine(line);
-  }
-  if (bad_end_line_ == 0 && may_hold_lf && line.find('\n') != std::string_view::npos) {
+  if (bad_end_line_ == 0 && line.find('\n') != std::string_view::npos) {
     bad_end_line_ = number;
     bad_end_ = "LF without CR inside the line";
   }

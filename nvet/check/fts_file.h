@@ -26,7 +26,14 @@ class FileCheck {
   // reader's buffer, whose bytes stay in place, those in front of the line
   // included, until the next BufferEnds (else the line may go away after
   // the call).
-  void Line(std::string_view line, Count number, bool may_hold_lf = true, bool in_buffer = false);
+  void Line(std::string_view line, Count number, bool may_hold_lf = true, bool in_buffer = false) {
+    if (number == 1 || (may_hold_lf && bad_end_line_ == 0)) LookAt(line, number);
+    if (in_buffer) {
+      crc_.AddBufferedLine(line);
+    } else {
+      crc_.AddLine(line);
+    }
+  }
   // The reader's buffer is about to be overwritten or moved.
   void BufferEnds() { crc_.BufferEnds(); }
   // How line `number` ended, once that is known.
@@ -37,6 +44,9 @@ class FileCheck {
   void Finish(bool eof_char, std::uint64_t bytes_after, FtsList& out);
 
  private:
+  // The header, and a line feed inside the line.
+  void LookAt(std::string_view line, Count number);
+
   std::string day_;  // the file name's 3-digit extension, or empty
   std::string header_;
   bool has_header_ = false;

@@ -11,13 +11,18 @@ std::span<const Finding> FtsRun::Line(std::string_view whole, Count number, cons
   entry_.Check(whole, entry_list_, marks);
   file_.Line(whole, number, entry_.MayHoldLineFeed(), in_buffer);
   if (entry_list_.empty()) return classic;
-  findings_.Clear();
-  for (const Finding& f : classic) findings_.Add(f.kind, f.line, f.address, f.sysop) = f;
+  findings_.assign(classic.begin(), classic.end());
   const std::string_view address = entry_.address();
   for (const FtsFinding& f : entry_list_.all()) {
-    findings_.Add(f.kind, number, address, entry_.sysop()).detail = f.text();
+    Finding& g = findings_.emplace_back();
+    g.kind = f.kind;
+    g.level = LevelOf(f.kind);
+    g.line = number;
+    g.address = address;
+    g.sysop = entry_.sysop();
+    g.detail = f.text();
   }
-  return findings_.all();
+  return findings_;
 }
 
 std::span<const Finding> FtsRun::Finish(const LineReader::Rest& rest, Count lines_read,

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "nvet/check/fts_entry.h"
 #include "nvet/check/fts_file.h"
@@ -46,7 +47,8 @@ class FtsRun {
   fts::EntryCheck entry_;
   fts::FileCheck file_;
   FtsList entry_list_, file_list_;
-  FindingList findings_, file_findings_;
+  std::vector<Finding> findings_;  // of the line last checked
+  FindingList file_findings_;
 };
 
 }  // namespace nvet

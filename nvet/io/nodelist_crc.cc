@@ -156,16 +156,12 @@ void NodelistCrc::AddLine(std::string_view line) {
   crc_.UpdateLine(line);
 }
 
-void NodelistCrc::AddBufferedLine(std::string_view line) {
+void NodelistCrc::StartRun(std::string_view line) {
   if (!header_seen_) {
     header_seen_ = true;
     return;
   }
   const char* p = line.data();
-  if (run_begin_ != nullptr && p == run_end_ + 2 && run_end_[0] == '\r' && run_end_[1] == '\n') {
-    run_end_ = p + line.size();
-    return;
-  }
   TakeRun();
   run_begin_ = p;
   run_end_ = p + line.size();

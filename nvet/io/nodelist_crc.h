@@ -42,7 +42,14 @@ class NodelistCrc {
   void AddLine(std::string_view line);
   // A line in a buffer whose bytes stay in place, the bytes in front of it
   // included, until the next BufferEnds, AddLine or value.
-  void AddBufferedLine(std::string_view line);
+  void AddBufferedLine(std::string_view line) {
+    const char* p = line.data();
+    if (run_begin_ != nullptr && p == run_end_ + 2 && run_end_[0] == '\r' && run_end_[1] == '\n') {
+      run_end_ = p + line.size();  // the next line of the run
+      return;
+    }
+    StartRun(line);
+  }
   // The buffer of the lines given by AddBufferedLine is about to be
   // overwritten or moved.
   void BufferEnds() { TakeRun(); }
@@ -54,6 +61,7 @@ class NodelistCrc {
 
  private:
   void TakeRun();
+  void StartRun(std::string_view line);
 
   bool header_seen_ = false;
   Crc16Xmodem crc_;
