@@ -58,9 +58,20 @@ void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t)
   }
 }
 
-void LISTFINDINGS(const CheckContext& c, Entry& e, Hierarchy& h, const FlagMemory& m, Totals& t) {
+namespace {
+
+// Whether the entry (its flags stripped) has something to list: few have.
+// Read without branches, so that the clean entries pass quickly.
+bool AnythingToList(const Entry& e) {
+  const bool lists = !e.BADFLAGS.empty() || !e.FALSEUFLAGS.empty() || !e.FEXCL.empty();
+  const bool node = e.ISEMPTY | e.ISTRAIL | e.NAKEDU | e.LONGU | e.ISMULTU | e.ISZERO | e.BADHUB | e.ISOOR |
+                    e.ISPHONE | e.BADSPEED | lists;
+  return (e.ISNODE & node) |
+         (e.LASTHUB | e.ZONESERROR | e.REGIONSERROR | e.HOSTSERROR | e.HUBSERROR | e.NODESERROR);
+}
+
+[[gnu::noinline]] void ListAll(const CheckContext& c, Entry& e, Hierarchy& h) {
   if (e.ISNODE) {
-    STRIPKNOWN(c, e, m, t);
     if (e.ISTRAIL && !e.ISFLAG && !e.ISU) e.ISTRAIL = false;
     AddIf(e, h, e.ISEMPTY, Kind::kEmptyFlag);
     AddIf(e, h, e.ISTRAIL, Kind::kTrailingComma);
@@ -101,6 +112,13 @@ void LISTFINDINGS(const CheckContext& c, Entry& e, Hierarchy& h, const FlagMemor
   ListDuplicate(e, h, e.HOSTSERROR, h.HOSTS, Kind::kDupeHost);
   ListDuplicate(e, h, e.HUBSERROR, h.HUBS, Kind::kDupeHub);
   ListDuplicate(e, h, e.NODESERROR, h.NODES, Kind::kDupeNode);
+}
+
+}  // namespace
+
+void LISTFINDINGS(const CheckContext& c, Entry& e, Hierarchy& h, const FlagMemory& m, Totals& t) {
+  if (e.ISNODE) STRIPKNOWN(c, e, m, t);
+  if (AnythingToList(e)) ListAll(c, e, h);
 }
 
 }  // namespace nvet

@@ -24,35 +24,19 @@ bool FdSink::Write(const char* data, std::size_t n) {
 
 bool FdSink::IsTerminal() const { return ::isatty(fd_) == 1; }
 
+void OutBuffer::Reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  std::unique_ptr<char[]> data(new char[n]);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = n;
+}
+
+void OutBuffer::Grow(std::size_t n) { Reserve(n > 2 * capacity_ ? n : 2 * capacity_); }
+
 void TextOut::PutRight(std::string_view s, std::size_t width) {
   if (s.size() < width) buf_.append(width - s.size(), ' ');
   buf_.append(s);
-  Written();
-}
-
-void TextOut::Row(std::initializer_list<Cell> cells, std::string_view tail, bool underscores_as_blanks) {
-  std::size_t n = tail.size() + 2;
-  for (const Cell& c : cells) n += c.text.size() < c.width ? c.width : c.text.size();
-  const std::size_t at = buf_.size();
-  buf_.resize(at + n);
-  char* o = buf_.data() + at;
-  for (const Cell& c : cells) {
-    if (c.text.size() < c.width) {
-      std::memset(o, ' ', c.width - c.text.size());
-      o += c.width - c.text.size();
-    }
-    if (!c.text.empty()) std::memcpy(o, c.text.data(), c.text.size());
-    o += c.text.size();
-  }
-  if (!tail.empty()) std::memcpy(o, tail.data(), tail.size());
-  if (underscores_as_blanks) {
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-      if (o[i] == '_') o[i] = ' ';
-    }
-  }
-  o += tail.size();
-  o[0] = '\r';
-  o[1] = '\n';
   Written();
 }
 
@@ -64,7 +48,7 @@ void TextOut::PutRight(std::int64_t v, std::size_t width) {
 
 ReportChannel::ReportChannel(ByteSink& sink, std::size_t capacity, std::string what)
     : sink_(sink), capacity_(capacity), what_(std::move(what)) {
-  buf_.reserve(capacity_ + 512);
+  buf_.Reserve(capacity_ + 512);
 }
 
 void ReportChannel::Flush() {
@@ -80,7 +64,7 @@ void ReportChannel::Flush() {
 
 ConsoleChannel::ConsoleChannel(ByteSink& sink, ReportChannel* report_on_same_screen)
     : sink_(sink), report_(report_on_same_screen) {
-  buf_.reserve(1 << 16);
+  buf_.Reserve(1 << 16);
 }
 
 void ConsoleChannel::Flush() {

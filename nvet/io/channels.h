@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,46 @@ class StringSink : public ByteSink {
   std::string text;
 };
 
+// A growable byte buffer that, unlike std::string, hands out room to write
+// into without filling it first. It only grows (doubling), so a channel that
+// is flushed now and then allocates nothing once it has its size.
+class OutBuffer {
+ public:
+  OutBuffer() { Reserve(256); }
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  // Makes room for `n` bytes in all.
+  void Reserve(std::size_t n);
+  void append(std::string_view s) {
+    if (s.empty()) return;  // an empty view may have no data at all
+    std::memcpy(Room(s.size()), s.data(), s.size());
+    size_ += s.size();
+  }
+  void append(std::size_t n, char c) {
+    std::memset(Room(n), c, n);
+    size_ += n;
+  }
+  void push_back(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  // Room for at least `n` more bytes, at the end of what is held; the bytes
+  // written there count once SetEnd is told where they end.
+  char* Room(std::size_t n) {
+    if (n > capacity_ - size_) Grow(size_ + n);
+    return data_.get() + size_;
+  }
+  // Takes what was written up to `end` (within the last Room) as held.
+  void SetEnd(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+
+ private:
+  void Grow(std::size_t n);  // to at least `n`, at least doubling
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 // Text formatting shared by both channels.
 class TextOut {
  public:
@@ -62,18 +103,18 @@ class TextOut {
     buf_.append(s);
     EndLine();
   }
-  // One listing row in a single step: each of `cells` right-aligned in its
-  // width (never cut, like PutRight), then `tail` with every '_' shown as a
-  // blank when `underscores_as_blanks`, then CR LF.
-  struct Cell {
-    std::string_view text;
-    std::size_t width;
-  };
-  void Row(std::initializer_list<Cell> cells, std::string_view tail, bool underscores_as_blanks);
+  // Writing in place, for text made in one step (a listing row, a record):
+  // Room(n) answers where at least `n` bytes may be written, and Commit(end)
+  // takes the bytes written up to `end` as output.
+  char* Room(std::size_t n) { return buf_.Room(n); }
+  void Commit(const char* end) {
+    buf_.SetEnd(end);
+    Written();
+  }
 
  protected:
   virtual void Written() = 0;
-  std::string buf_;
+  OutBuffer buf_;
 };
 
 // The report (standard output), fully buffered. A failed write throws IoError.

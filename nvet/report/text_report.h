@@ -47,6 +47,11 @@ class TextReport : public FindingSink {
 
  private:
   void WriteFlagReportHeader();
+  // How Row takes its texts: `bad` and `suggest` right-aligned in their
+  // columns; the same with a 'U' before `bad`; or `bad` as the text of both
+  // columns (`suggest` unused).
+  enum class RowForm { kColumns, kFalseU, kLiteral };
+  void Row(const Finding& f, std::string_view bad, std::string_view suggest, RowForm form);
   void Line(const Finding& f, std::string_view bad, std::string_view suggest);
   void Literal(const Finding& f, std::string_view literal);
 
@@ -54,7 +59,7 @@ class TextReport : public FindingSink {
   const bool line_numbers_;
   bool fts_ = false;  // --fts, taken from the header
   bool header_written_ = false;
-  std::string shown_;  // scratch for a listed text
+  std::string shown_;  // room for a listed text too long for the stack
 };
 
 }  // namespace nvet
