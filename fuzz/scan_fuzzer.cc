@@ -2,7 +2,7 @@
 // indexed once with CR alone ending lines and once with LF too, and walked
 // line by line the way the reader does it (each line starts behind the end of
 // the one before). Every path available on this processor must give the
-// portable path's line ends and marks, and the marks must hold what the bytes
+// portable path's line ends and marks, by NextEnd and MarksOf as by TakeLine, and the marks must hold what the bytes
 // say: the line end is a line end byte, the commas are commas in order, the
 // last odd and lower-case bytes are such bytes. Each input is indexed from a
 // block of its own size, so that a read past its end shows under the address
@@ -76,6 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       nvet::LineMarks want;
       portable.MarksOf(from, end, want);
       CheckLine(b, size, lf, from, end, want);
+      for (const auto& index : indexes) {
+        nvet::LineMarks taken;
+        const std::size_t taken_end = index->TakeLine(from, taken);
+        if (taken_end != end || !SameMarks(taken, want)) {
+          nvet_fuzz::Expect(false, "the reader's walk gives the line end and marks",
+                            "path " + std::to_string(static_cast<int>(index->path())) + " at " +
+                                std::to_string(from) + ": " + Describe(taken_end, taken) + " instead of " +
+                                Describe(end, want));
+        }
+      }
       for (std::size_t k = 1; k < indexes.size(); ++k) {
         const std::size_t got_end = indexes[k]->NextEnd(from);
         nvet::LineMarks got;

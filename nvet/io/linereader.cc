@@ -8,10 +8,57 @@
 
 #include "nvet/io/channels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nvet {
 namespace {
 constexpr char kEof = 0x1A;
+
+struct EndCounts {
+  std::size_t lf = 0, cr = 0, pairs = 0;  // pairs: a CR with a LF right behind it
+};
+
+// The line end bytes among the `n` at `b`, in one pass; a pair counts only
+// when its LF lies among the `n` too.
+EndCounts CountLineEnds(const char* b, std::size_t n) {
+  EndCounts k;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes and the byte behind each at a time, counted per byte lane
+  // (at most 255 rounds before the lanes are added up).
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  const auto sum = [zero](__m128i lanes) {
+    const __m128i s = _mm_sad_epu8(lanes, zero);
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+  };
+  while (i + 17 <= n) {
+    __m128i crs = zero, lfs = zero, pairs = zero;
+    for (int round = 0; round < 255 && i + 17 <= n; ++round, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1));
+      const __m128i is_cr = _mm_cmpeq_epi8(v, cr);
+      crs = _mm_sub_epi8(crs, is_cr);
+      lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(v, lf));
+      pairs = _mm_sub_epi8(pairs, _mm_and_si128(is_cr, _mm_cmpeq_epi8(next, lf)));
+    }
+    k.cr += sum(crs);
+    k.lf += sum(lfs);
+    k.pairs += sum(pairs);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (b[i] == '\n') ++k.lf;
+    if (b[i] == '\r') {
+      ++k.cr;
+      if (i + 1 < n && b[i + 1] == '\n') ++k.pairs;
+    }
+  }
+  return k;
 }
+
+}  // namespace
 
 LineReader::LineReader(int fd, std::string what, std::size_t buffer_size)
     : LineReader(std::make_unique<FdSource>(fd, std::move(what)), buffer_size) {}
@@ -77,17 +124,8 @@ bool LineReader::LooksLikeUnixLineEnds() {
   any_byte_ = any_byte_ || end_ > 0;
   // More lone LFs than CR LF pairs and lone CRs together: with `pairs` CR LF
   // pairs, lf - pairs > pairs + (cr - pairs), that is lf > cr + pairs.
-  const std::size_t look = std::min(end_, kWindow);
-  const char* b = buf_.get();
-  const auto lf = static_cast<std::size_t>(std::count(b, b + look, '\n'));
-  const auto cr = static_cast<std::size_t>(std::count(b, b + look, '\r'));
-  if (lf <= cr) return false;
-  std::size_t pairs = 0;
-  for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', look - (p - b)))) != nullptr;) {
-    ++p;
-    if (p < b + look && *p == '\n') ++pairs;
-  }
-  return lf > cr + pairs;
+  const EndCounts k = CountLineEnds(buf_.get(), std::min(end_, kWindow));
+  return k.lf > k.cr + k.pairs;
 }
 
 std::uint64_t LineReader::BytesAfterEnd() { return ReadRest().other; }
@@ -124,16 +162,22 @@ LineReader::Rest LineReader::ReadRest() {
   return rest;
 }
 
-bool LineReader::AtEnd() {
+bool LineReader::AtEndAfterRead() {
   SkipPendingLf();
   if (!Fill()) return true;
   return buf_[pos_] == kEof;
 }
 
-std::string_view LineReader::ReadLine() {
+void LineReader::Prepare() {
   SkipPendingLf();
-  std::size_t kept = 0;       // bytes gathered in line_
-  bool gathering = false;     // the line spans a buffer refill
+  if (Fill() && !indexed_) {
+    index_.Build(buf_.get(), end_, lf_ends_lines_);
+    indexed_ = true;
+  }
+}
+
+std::string_view LineReader::ReadGathered() {
+  std::size_t kept = 0;  // bytes gathered in line_
   if (keep_whole_) whole_line_.clear();
   last_end_ = LineEnd::kNone;
   while (Fill()) {
@@ -141,30 +185,16 @@ std::string_view LineReader::ReadLine() {
       index_.Build(buf_.get(), end_, lf_ends_lines_);
       indexed_ = true;
     }
-    const std::size_t from = pos_;
-    const char* p = buf_.get() + from;
-    const char* e = buf_.get() + end_;
-    const char* stop = buf_.get() + index_.NextEnd(from);
-    const std::size_t chunk = static_cast<std::size_t>(stop - p);
-    pos_ += chunk;
-    if (stop != e && !gathering) {
-      // The whole line lies in the buffer: hand out a view of it.
-      EndAt(*stop);
-      if (keep_whole_) {
-        whole_ = std::string_view(p, chunk);
-        whole_in_buffer_ = true;
-      }
-      marks_.length = std::min(chunk, kMaxLine);
-      marks_from_ = from;
-      return std::string_view(p, marks_.length);
-    }
+    const char* p = buf_.get() + pos_;
+    const std::size_t stop = index_.NextEnd(pos_);
+    const std::size_t chunk = stop - pos_;
     const std::size_t take = std::min(chunk, kMaxLine - kept);
     std::memcpy(line_ + kept, p, take);
     kept += take;
     if (keep_whole_) whole_line_.append(p, chunk);
-    gathering = true;
-    if (stop != e) {
-      EndAt(*stop);
+    pos_ = stop;
+    if (stop != end_) {
+      EndAt(stop);
       break;
     }
   }
@@ -176,19 +206,7 @@ std::string_view LineReader::ReadLine() {
   // the bytes gathered (they hold no line end).
   line_index_.Build(line_, kept, lf_ends_lines_);
   line_index_.MarksOf(0, kept, marks_);
-  marks_from_ = kMarksTaken;
   return std::string_view(line_, kept);
-}
-
-void LineReader::EndAt(char c) {
-  if (c == kEof) return;  // the data ends here; the 0x1A stays for AtEnd
-  ++pos_;
-  if (c == '\r') {
-    skip_lf_ = true;
-    last_end_ = LineEnd::kCr;
-  } else {
-    last_end_ = LineEnd::kLf;
-  }
 }
 
 }  // namespace nvet

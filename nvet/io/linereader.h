@@ -50,21 +50,37 @@ class LineReader {
   bool SkipByteOrderMark();
 
   // True when no byte is left or the next byte is 0x1A.
-  bool AtEnd();
+  bool AtEnd() {
+    if (!skip_lf_ && pos_ < end_) return buf_[pos_] == 0x1A;
+    return AtEndAfterRead();
+  }
   // The next line, at most 255 bytes; valid until the next call of AtEnd or
   // ReadLine. Throws IoError when reading fails.
-  std::string_view ReadLine();
-  // What the one pass over the buffer found in the line last read (its
-  // commas, its bytes out of range and lower-case letters), taken from the
-  // buffer's bits when first asked for; `length` is the size of the line
-  // handed out. Like the line, only until the next call of AtEnd or ReadLine.
-  const LineMarks& Marks() {
-    if (marks_from_ != kMarksTaken) {
-      index_.MarksOf(marks_from_, marks_from_ + marks_.length, marks_);
-      marks_from_ = kMarksTaken;
+  std::string_view ReadLine() {
+    if (skip_lf_ || pos_ >= end_ || !indexed_) Prepare();
+    if (pos_ < end_) {
+      // The line and its marks in one walk over the buffer's bits; it is
+      // handed out as a view when its end lies in the buffer.
+      const std::size_t from = pos_;
+      const std::size_t stop = index_.TakeLine(from, marks_);
+      if (stop < end_) {
+        const char* p = buf_.get() + from;
+        EndAt(stop);
+        if (keep_whole_) {
+          whole_ = std::string_view(p, stop - from);
+          whole_in_buffer_ = true;
+        }
+        if (marks_.length > kMaxLine) marks_.length = kMaxLine;
+        return std::string_view(p, marks_.length);
+      }
     }
-    return marks_;
+    return ReadGathered();
   }
+  // What the one pass over the buffer found in the line last read (its
+  // commas, its bytes out of range and lower-case letters); `length` is the
+  // size of the line handed out. Like the line, only until the next call of
+  // AtEnd or ReadLine.
+  const LineMarks& Marks() const { return marks_; }
   // Once AtEnd is true: reads what follows the first 0x1A to the physical
   // end and answers how many of those bytes are neither 0x1A, CR nor LF (0
   // when the data ended at the physical end).
@@ -107,7 +123,32 @@ class LineReader {
   // `want` bytes are there or the file ends.
   void Gather(std::size_t want);
   void SkipPendingLf();
-  void EndAt(char c);  // steps over the line end `c` found at pos_
+  bool AtEndAfterRead();
+  // Steps over a pending LF, reads when the buffer is used up and marks the
+  // buffer's bytes.
+  void Prepare();
+  // The line when its end does not lie in the buffer: gathered across reads.
+  std::string_view ReadGathered();
+  // Steps over the line end found at `stop` (a CR, LF or 0x1A); the LF of a
+  // CR LF too when it lies in the buffer.
+  void EndAt(std::size_t stop) {
+    if (buf_[stop] == '\r' && stop + 1 < end_ && buf_[stop + 1] == '\n') {
+      pos_ = stop + 2;
+      last_end_ = LineEnd::kCrLf;
+      return;
+    }
+    pos_ = stop;
+    last_end_ = LineEnd::kNone;
+    const char c = buf_[stop];
+    if (c == 0x1A) return;  // the data ends here; the 0x1A stays for AtEnd
+    ++pos_;
+    if (c != '\r') {
+      last_end_ = LineEnd::kLf;
+    } else {
+      skip_lf_ = pos_ == end_;  // then the next read shows whether a LF follows
+      last_end_ = LineEnd::kCr;
+    }
+  }
 
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<char[]> buf_;
@@ -120,9 +161,7 @@ class LineReader {
   LineIndex index_;        // of buf_[0, end_) when indexed_
   bool indexed_ = false;
   LineIndex line_index_;   // of a line gathered in line_
-  LineMarks marks_;  // its length set by ReadLine
-  static constexpr std::size_t kMarksTaken = ~std::size_t{0};
-  std::size_t marks_from_ = kMarksTaken;  // else the line's place in buf_
+  LineMarks marks_;  // of the line last read
   bool any_byte_ = false;
   std::function<void()> before_read_;
   char line_[kMaxLine];

@@ -1,6 +1,8 @@
 #include "nvet/io/linereader.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <fcntl.h>
 #include <unistd.h>
 #include <string>
@@ -105,6 +107,31 @@ TEST(LineReaderTest, MarksOfEveryLine) {
       ++lines;
     }
     EXPECT_GT(lines, 1000u);
+  }
+}
+
+// The line end guess on random mixtures of CR, LF and other bytes, short and
+// across the 64 KiB looked at, against the rule counted byte by byte.
+TEST(LineReaderTest, UnixLineEndGuessCountsEveryByte) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t size = round % 50 == 0 ? 65536 - 20 + rng() % 40 : rng() % 300;
+    std::string bytes(size, 'x');
+    const unsigned cr_share = 1 + rng() % 6, lf_share = 1 + rng() % 6;
+    for (char& c : bytes) {
+      const unsigned r = rng() % 16;
+      c = r < cr_share ? '\r' : r < cr_share + lf_share ? '\n' : 'x';
+    }
+    const std::size_t look = std::min<std::size_t>(size, 65536);
+    std::size_t lone_lf = 0, lone_cr = 0, pairs = 0;
+    for (std::size_t i = 0; i < look; ++i) {
+      if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) ++lone_lf;
+      if (bytes[i] == '\r') ++(i + 1 < look && bytes[i + 1] == '\n' ? pairs : lone_cr);
+    }
+    testing::TempDir dir;
+    const std::string path = dir.Write("f", bytes);
+    LineReader in(::open(path.c_str(), O_RDONLY), "test file");
+    EXPECT_EQ(in.LooksLikeUnixLineEnds(), lone_lf > pairs + lone_cr) << round << " size " << size;
   }
 }
 

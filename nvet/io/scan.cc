@@ -27,12 +27,15 @@ inline std::uint64_t ByteBits(std::uint64_t high_bits) {
 using Word = LineIndex::Word;
 
 // Each path's bits of the 64 bytes at `at`.
-inline Word PortableMasks(const char* at, char lf_byte) {
+template <bool kLf>
+inline Word PortableMasks(const char* at) {
   using namespace pcstring;
   Word k{};
   for (unsigned j = 0; j < 8; ++j) {
     const std::uint64_t w = LoadWord(at + 8 * j);
-    k.end |= ByteBits(BytesEqual(w, '\r') | BytesEqual(w, kEof) | BytesEqual(w, lf_byte)) << (8 * j);
+    std::uint64_t ends = BytesEqual(w, '\r') | BytesEqual(w, kEof);
+    if constexpr (kLf) ends |= BytesEqual(w, '\n');
+    k.end |= ByteBits(ends) << (8 * j);
     k.comma |= ByteBits(BytesEqual(w, ',')) << (8 * j);
     k.odd |= ByteBits(OutOfRangeBytes(w)) << (8 * j);
     k.lower |= ByteBits(LowerBytes(w)) << (8 * j);
@@ -41,19 +44,20 @@ inline Word PortableMasks(const char* at, char lf_byte) {
 }
 
 #if defined(__x86_64__)
-// Signed compares: the bytes from 0x80 up count as below the blank.
-inline Word Sse2Masks(const char* at, char lf_byte) {
+// Signed compares. A byte is out of range when one more than it lies below
+// 0x21 (0x7F and the bytes from 0x80 up turn negative); it is 'a' to 'z' when
+// moved by 0x1F it lies in -128 to -103.
+template <bool kLf>
+inline Word Sse2Masks(const char* at) {
   Word k{};
   for (unsigned j = 0; j < 4; ++j) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * j));
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(kEof))),
-                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(lf_byte)));
-    k.end |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(ends))} << (16 * j);
+    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8(kEof)));
+    if constexpr (kLf) ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
     const __m128i comma = _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
-    const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-    const __m128i lower =
-        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+    const __m128i odd = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
+    const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(-102));
+    k.end |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(ends))} << (16 * j);
     k.comma |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(comma))} << (16 * j);
     k.odd |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(odd))} << (16 * j);
     k.lower |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lower))} << (16 * j);
@@ -61,19 +65,18 @@ inline Word Sse2Masks(const char* at, char lf_byte) {
   return k;
 }
 
-__attribute__((target("avx2"))) inline Word Avx2Masks(const char* at, char lf_byte) {
+template <bool kLf>
+__attribute__((target("avx2"))) inline Word Avx2Masks(const char* at) {
   Word k{};
   for (unsigned j = 0; j < 2; ++j) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * j));
-    const __m256i ends = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-                                                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kEof))),
-                                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8(lf_byte)));
-    k.end |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(ends))} << (32 * j);
+    __m256i ends =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kEof)));
+    if constexpr (kLf) ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
     const __m256i comma = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(','));
-    const __m256i odd = _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v),
-                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)));
-    const __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8('a' - 1)),
-                                           _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), v));
+    const __m256i odd = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), _mm256_add_epi8(v, _mm256_set1_epi8(1)));
+    const __m256i lower = _mm256_cmpgt_epi8(_mm256_set1_epi8(-102), _mm256_add_epi8(v, _mm256_set1_epi8(0x1F)));
+    k.end |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(ends))} << (32 * j);
     k.comma |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(comma))} << (32 * j);
     k.odd |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(odd))} << (32 * j);
     k.lower |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lower))} << (32 * j);
@@ -83,15 +86,15 @@ __attribute__((target("avx2"))) inline Word Avx2Masks(const char* at, char lf_by
 #endif
 
 // The pass of a path: whole blocks of 64 bytes, then the rest copied into a
-// zeroed block, its bits behind the end cleared.
+// zeroed block, its bits behind the end cleared. (A macro, not a template:
+// the AVX2 masks are inlined only into a function built for AVX2.)
 #define NVET_BUILD(WordOf)                                         \
-  const char lf_byte = lf ? '\n' : '\r';                           \
   std::size_t i = 0;                                               \
-  for (; i + 64 <= n; i += 64) *out++ = WordOf(b + i, lf_byte);    \
+  for (; i + 64 <= n; i += 64) *out++ = WordOf(b + i);             \
   if (i < n) {                                                     \
     char block[64] = {};                                           \
     std::memcpy(block, b + i, n - i);                              \
-    Word w = WordOf(block, lf_byte);                               \
+    Word w = WordOf(block);                                        \
     const std::uint64_t keep = (std::uint64_t{1} << (n - i)) - 1;  \
     w.end &= keep;                                                 \
     w.comma &= keep;                                               \
@@ -100,13 +103,29 @@ __attribute__((target("avx2"))) inline Word Avx2Masks(const char* at, char lf_by
     *out = w;                                                      \
   }
 
-void BuildPortable(const char* b, std::size_t n, bool lf, Word* out) { NVET_BUILD(PortableMasks) }
+void BuildPortable(const char* b, std::size_t n, bool lf, Word* out) {
+  if (lf) {
+    NVET_BUILD(PortableMasks<true>)
+  } else {
+    NVET_BUILD(PortableMasks<false>)
+  }
+}
 
 #if defined(__x86_64__)
-void BuildSse2(const char* b, std::size_t n, bool lf, Word* out) { NVET_BUILD(Sse2Masks) }
+void BuildSse2(const char* b, std::size_t n, bool lf, Word* out) {
+  if (lf) {
+    NVET_BUILD(Sse2Masks<true>)
+  } else {
+    NVET_BUILD(Sse2Masks<false>)
+  }
+}
 
 __attribute__((target("avx2"))) void BuildAvx2(const char* b, std::size_t n, bool lf, Word* out) {
-  NVET_BUILD(Avx2Masks)
+  if (lf) {
+    NVET_BUILD(Avx2Masks<true>)
+  } else {
+    NVET_BUILD(Avx2Masks<false>)
+  }
 }
 #endif
 #undef NVET_BUILD
@@ -160,23 +179,22 @@ LineIndex::LineIndex(std::size_t capacity) : LineIndex(capacity, AvailableScanPa
 LineIndex::LineIndex(std::size_t capacity, ScanPath path)
     : path_(path),
       build_(BuildFor(path)),
-      capacity_words_(capacity / 64 + 1),
-      words_(new Word[capacity_words_]) {}
+      capacity_(capacity),
+      words_(new Word[capacity / 64 + 1]) {}
 
 void LineIndex::Build(const char* b, std::size_t n, bool lf_ends_lines) {
-  size_ = std::min(n, capacity_words_ * 64);  // n <= capacity by contract
+  size_ = std::min(n, capacity_);  // n <= capacity by contract
   build_(b, size_, lf_ends_lines, words_.get());
+  Word& last = words_[size_ / 64];
+  if (size_ % 64 == 0) last = Word{};
+  last.end |= std::uint64_t{1} << (size_ % 64);
 }
 
 std::size_t LineIndex::NextEnd(std::size_t from) const {
   if (from >= size_) return size_;
-  const std::size_t words = (size_ + 63) / 64;
   std::size_t w = from / 64;
   std::uint64_t bits = words_[w].end & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) {
-    if (++w == words) return size_;
-    bits = words_[w].end;
-  }
+  while (bits == 0) bits = words_[++w].end;  // the end bit behind the bytes stops it
   return w * 64 + Low(bits);
 }
 

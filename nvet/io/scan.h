@@ -55,7 +55,8 @@ class LineIndex {
   LineIndex& operator=(const LineIndex&) = delete;
 
   // Marks the `n` bytes at `b` (n <= capacity); `lf_ends_lines` is the Unix
-  // line end mode. The bytes are not kept.
+  // line end mode. The bytes are not kept. Behind them an end bit is set, so
+  // that every walk over the end bits stops there.
   void Build(const char* b, std::size_t n, bool lf_ends_lines);
   // The place of the first line end at or behind `from`, or the size built
   // when there is none.
@@ -63,6 +64,12 @@ class LineIndex {
   // The marks of the line that is the bytes [from, end), which hold no line
   // end; places are counted from `from`.
   void MarksOf(std::size_t from, std::size_t end, LineMarks& marks) const;
+  // NextEnd and MarksOf in one walk over the bits (after a Build, `from` at
+  // most the size built): the end of the line that starts at `from` and its
+  // marks (places counted from `from`, `length` the whole line). The walk
+  // stops at the line end; behind the marked bytes it looks at the line end
+  // bits only.
+  inline std::size_t TakeLine(std::size_t from, LineMarks& marks) const;
 
   ScanPath path() const { return path_; }
 
@@ -74,9 +81,58 @@ class LineIndex {
  private:
   ScanPath path_;
   void (*build_)(const char*, std::size_t, bool, Word*);
-  std::size_t capacity_words_;
+  std::size_t capacity_;
   std::unique_ptr<Word[]> words_;
   std::size_t size_ = 0;
 };
+
+// Inline: the reader calls it for every line. The end bit behind the bytes
+// built (see Build) stops the walk at the latest there.
+inline std::size_t LineIndex::TakeLine(std::size_t from, LineMarks& m) const {
+  constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  constexpr std::int64_t kMarked = LineMarks::kMarkedBytes;
+  const Word* x = words_.get() + from / 64;
+  // The place of bit 0 of *x, counted from `from` (so at most 0).
+  std::int64_t base = -static_cast<std::int64_t>(from % 64);
+  std::uint8_t* comma = m.comma;
+  std::uint8_t* const comma_end = m.comma + 7;
+  // The last odd and lower-case places; kNone (255, past the marked bytes)
+  // while there is none.
+  std::int64_t last_odd = LineMarks::kNone, last_lower = LineMarks::kNone;
+  // The marks of the line's bytes `in` of word *x.
+  const auto mark = [&](std::uint64_t in) {
+    for (std::uint64_t c = x->comma & in; c != 0 && comma != comma_end; c &= c - 1) {
+      *comma++ = static_cast<std::uint8_t>(base + __builtin_ctzll(c));
+    }
+    if (const std::uint64_t o = x->odd & in; o != 0) last_odd = base + (__builtin_clzll(o) ^ 63);
+    if (const std::uint64_t l = x->lower & in; l != 0) last_lower = base + (__builtin_clzll(l) ^ 63);
+  };
+  // The bytes of the line in a word are those in front of its first end
+  // (all of them when there is none). The first three words hold no byte
+  // behind the marked ones.
+  const std::uint64_t keep = kAll << (from % 64);
+  std::uint64_t e = x->end & keep;
+  mark(keep & ((e & (0 - e)) - 1));
+  for (int k = 1; e == 0 && k < 3; ++k) {
+    base += 64;
+    ++x;
+    e = x->end;
+    mark((e & (0 - e)) - 1);
+  }
+  while (e == 0) {
+    base += 64;
+    ++x;
+    e = x->end;
+    if (const std::int64_t room = kMarked - base; room > 0) {
+      mark(((e & (0 - e)) - 1) & (room >= 64 ? kAll : kAll >> (64 - room)));
+    }
+  }
+  const std::int64_t end = base + __builtin_ctzll(e);
+  m.length = static_cast<std::size_t>(end);
+  m.commas = static_cast<std::uint8_t>(comma - m.comma);
+  m.last_odd = static_cast<std::uint8_t>(last_odd);
+  m.last_lower = static_cast<std::uint8_t>(last_lower);
+  return from + static_cast<std::size_t>(end);
+}
 
 }  // namespace nvet

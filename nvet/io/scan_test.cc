@@ -50,6 +50,10 @@ std::vector<std::string> Walk(const std::string& bytes, bool lf, std::size_t fro
     LineMarks m;
     index.MarksOf(from, end, m);
     lines.push_back(Show(end, m));
+    // The reader's walk, line end and marks at once, gives the same.
+    LineMarks taken;
+    const std::size_t taken_end = index.TakeLine(from, taken);
+    if (Show(taken_end, taken) != lines.back()) lines.push_back("TakeLine: " + Show(taken_end, taken));
     if (end >= bytes.size()) return lines;
     from = end + 1;
   }
