@@ -41,8 +41,10 @@ struct Switches {
 
 // Checks `lines` in order and answers every finding of every line, then the
 // non-dupe hosts.
+// With `counts`, the counts of the run follow: VALID, EXCL, SPEED and the
+// ISDN entries at 300 baud.
 std::vector<std::string> Check(const std::vector<std::string>& config, const std::vector<std::string>& lines,
-                               Switches sw, TableMode mode) {
+                               Switches sw, TableMode mode, bool counts = false) {
   Options o;
   o.CHECKASCII = sw.ascii;
   o.CHECKPHONE = sw.phone;
@@ -66,6 +68,17 @@ std::vector<std::string> Check(const std::vector<std::string>& config, const std
     for (const Finding& f : checker.findings()) got.push_back(Describe(f));
   }
   checker.NonDupeHosts().ForEachHost([&got](const Finding& f) { got.push_back(Describe(f)); });
+  if (counts) {
+    const auto add = [&got](const char* name, const std::vector<Count>& v) {
+      std::string s = name;
+      for (const Count n : v) s += " " + std::to_string(n);
+      got.push_back(s);
+    };
+    add("valid", totals.VALIDCOUNT);
+    add("exclusive", totals.EXCLCOUNT);
+    add("speed", totals.SPEEDCOUNT);
+    got.push_back("isdn " + std::to_string(totals.ISDNCOUNT));
+  }
   return got;
 }
 
@@ -193,6 +206,66 @@ TEST(CheckerTest, RememberedFieldsGiveTheSameFindings) {
                                          "unknown-flag@2 /2 sysop=Ann_Bo flag=Foo checked=FOO",
                                          "unknown-flag@3 /3 sysop=Ann_Bo flag=Foo checked=FOO"};
   EXPECT_EQ(got, want);
+}
+
+// Every field is met three times: first at 9600 baud, then again at 9600
+// and at 300 baud, as remembered. Each time its findings are those of the
+// first, and every finding and count is that of the plain scans, which
+// remember nothing.
+TEST(CheckerTest, RememberedOutcomesAreThoseOfAFreshAnalysis) {
+  const std::vector<std::string> config = {
+      "VALID CM",   "VALID XA",        "VALID XB",          "VALID X*",         "VALID V34",
+      "VALID ZEC",  "VALID IBN:*",     "VALID V?Z",         "VALID ISDN",       "VALID V3*",
+      "VALID cm",   "SUGGEST V32BIS V32B", "SUGGEST Foo Bar", "EXCLUSIVE XA XB", "EXCLUSIVE CM ISDN",
+      "EXCLUSIVE XA XB", "SPEED 9600", "SPEED 300", "SPEED 300"};
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += std::string(i == 0 ? "" : ",") + (i % 3 == 0 ? "XA" : "V" + std::to_string(i % 10) + "Z");
+  const std::string fields[] = {
+      "CM,XA,V34",
+      "cm,Foo,v32bis,IBN:24554,V1Z,V3x",
+      "CM,XA,cm,CM",
+      "xa,XB,XA,xb",
+      "CM,C M,,XA,",
+      "CM,",
+      ",,",
+      "CM,U",
+      "CM,Uzec,ISDN",
+      "CM,U,ZEC,UV34,Ucm",
+      "CM,U,ABCDEFGHIJ,KLMNOPQRSTU,VWXYZ012345,isdn",
+      "CM,UISDN",
+      "CM,#02,!09,XA,#02",
+      "isdn,CM,XB",
+      "XA,XB,XX,XA",
+      many,
+      many + ",",
+  };
+  std::vector<std::string> lines;
+  int number = 0;
+  for (const std::string& f : fields) {
+    for (const char* speed : {"9600", "9600", "300"}) {
+      lines.push_back("," + std::to_string(++number) + ",Sys,Town,Ann_Bo,1-2-3," + speed + "," + f);
+    }
+  }
+  const Switches switches[] = {{}, {.count = true}, {.case_sensitive = true}, {.count = true, .case_sensitive = true}};
+  for (const Switches& sw : switches) {
+    SCOPED_TRACE("count " + std::to_string(sw.count) + ", case-sensitive " + std::to_string(sw.case_sensitive));
+    const std::vector<std::string> indexed = Check(config, lines, sw, TableMode::kIndexed, /*counts=*/true);
+    EXPECT_EQ(indexed, Check(config, lines, sw, TableMode::kPlainScan, /*counts=*/true));
+    // Each entry alone, on a fresh checker: the same findings.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string at = "@" + std::to_string(i + 1) + " ";
+      std::vector<std::string> in_list;
+      for (const std::string& f : indexed) {
+        if (f.find(at) != std::string::npos) in_list.push_back(f);
+      }
+      std::vector<std::string> alone;
+      for (std::string f : Check(config, {lines[i]}, sw, TableMode::kIndexed)) {
+        f.replace(f.find("@1 "), 3, at);
+        alone.push_back(f);
+      }
+      EXPECT_EQ(in_list, alone) << lines[i];
+    }
+  }
 }
 
 }  // namespace

@@ -24,15 +24,22 @@ struct EntryFields {
   // line, valid until the next line is read.
   std::string_view LEAD, NAME, LOC, PHONE, SPEED;
   std::string_view NUMBER;  // the number field (second field)
-  // The flag field as read. FLAGSTR becomes its copy, upper-cased (unless
-  // the run is case-sensitive), once the field has to be taken apart or
-  // listed; the flag lists of the entry are views into FLAGSTR.
-  std::string_view FLAGFIELD;
+  // The flag field as read, and whether a lower-case letter stands in it.
+  // CHECKEDFIELD is the field as its flags are checked: upper-cased (unless
+  // the run is case-sensitive) into FLAGSTR when it holds lower-case
+  // letters, else FLAGFIELD itself. The flag lists of the entry are views
+  // into CHECKEDFIELD.
+  std::string_view FLAGFIELD, CHECKEDFIELD;
+  bool FLAGLOWER = true;
   std::string_view OORCHAR;  // the last out-of-range byte of the line
 
-  // A flag field taken as remembered plain: FLAGS and FLAGINFO are then left
-  // empty.
-  const FlagMemory::PlainField* PLAINFIELD = nullptr;
+  // The flag field's outcome was taken as remembered: FLAGS, UFLAGS and
+  // FLAGINFO are then left empty, and FIELDISDN tells whether a regular or
+  // user flag holds "ISDN".
+  bool REPLAYED = false, FIELDISDN = false;
+  // The unknown regular flags are in BADFLAGS and the counts of the regular
+  // flags raised already (taken with the field's outcome).
+  bool COUNTED = false;
 
   bool ADRSET = false;  // ADR holds the address of this entry
 
@@ -52,7 +59,7 @@ struct EntryFields {
 struct Entry : EntryFields {
   Count LINE = 0;  // its line number
   std::string_view ASTR;  // the line
-  std::string FLAGSTR;    // see FLAGFIELD
+  std::string FLAGSTR;    // see CHECKEDFIELD
 
   std::string ADR;      // the entry's address, as listed (see Address)
   std::string EARLIER;  // the address of the earlier hub left isolated
@@ -65,10 +72,11 @@ struct Entry : EntryFields {
   // What the regular flags match, parallel to FLAGS once the time flags are
   // gone.
   std::vector<FlagMemory::FlagInfo> FLAGINFO;
-  // The exclusive pairs the entry breaks: (index in FLAGS of the first flag,
-  // index in FLAGS of the second, index into EXCL).
+  // The exclusive pairs the entry breaks: its first and its second flag (as
+  // checked) and the index into EXCL.
   struct Broken {
-    std::size_t first, second, pair;
+    std::string_view first, second;
+    std::size_t pair;
   };
   std::vector<Broken> FEXCL;
   // Scratch of the exclusive check.
@@ -82,7 +90,7 @@ struct Entry : EntryFields {
   void Reset();
 
   // The flag of the field as written (whole, case kept) that `checked`, a
-  // view into FLAGSTR, was taken from.
+  // view into CHECKEDFIELD, was taken from.
   std::string_view Written(std::string_view checked) const;
 };
 

@@ -37,16 +37,7 @@ void ListDuplicate(Entry& e, const Hierarchy& h, bool indicator, NumberTable& ta
 void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t) {
   if (!e.ISFLAG) return;
   const bool count = c.options.KEEPCOUNT;
-  if (const FlagMemory::PlainField* field = e.PLAINFIELD) {
-    if (count) {
-      for (const std::uint32_t v : m.CountsOf(*field)) ++t.VALIDCOUNT[v];
-    }
-    for (const auto& [at, len] : m.UnknownOf(*field)) {
-      e.ISBAD = true;
-      e.BADFLAGS.emplace_back(e.FLAGSTR.data() + at, len);
-    }
-    return;
-  }
+  if (e.COUNTED) return;  // its unknown flags and counts were taken with its outcome
   for (std::size_t i = 0; i < e.FLAGS.size(); ++i) {
     const std::span<const std::uint32_t> valid = m.ValidOf(e.FLAGINFO[i]);
     if (count) {
@@ -97,9 +88,9 @@ bool AnythingToList(const Entry& e) {
     for (const Entry::Broken& b : e.FEXCL) {
       const Pair& pair = c.config().EXCL[b.pair];
       Finding& found = Add(e, h, Kind::kExclusive);
-      found.flag = e.Written(e.FLAGS[b.first]);
+      found.flag = e.Written(b.first);
       found.flag_checked = pair.first;
-      found.second = e.Written(e.FLAGS[b.second]);
+      found.second = e.Written(b.second);
       found.second_checked = pair.second;
     }
   }

@@ -31,19 +31,29 @@ FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   index_.AppendMatches(flag, !all_matches_, flag_lists_, scratch_);
   info.valid_len = static_cast<std::uint32_t>(flag_lists_.size()) - info.valid_at;
   info.excl_pairs = index_.CountExclusive(flag);
+  info.excl_at = static_cast<std::uint32_t>(flag_lists_.size());
+  if (info.excl_pairs <= kFewPairs) index_.AppendExclusivePairs(flag, flag_lists_);
+  info.isdn = HoldsIsdn(flag);
   return info;
 }
 
-FlagMemory::FlagInfo FlagMemory::LookUp(std::string_view flag) {
+std::size_t FlagMemory::SpeedAgain(std::string_view speed) {
+  const std::size_t first = index_.FirstSpeed(speed);
+  if (remember_ && speed.size() <= 8) {
+    const std::uint64_t word = ShortWord(speed.data(), speed.size());
+    speeds_[((word ^ speed.size()) * short_multiplier_) >> (64 - kSpeedBits)] =
+        ShortSpeed{word, static_cast<std::uint8_t>(speed.size()), first};
+  }
+  return first;
+}
+
+FlagMemory::FlagInfo FlagMemory::LookUpAgain(std::string_view flag) {
   if (!remember_) return WorkOut(flag);
   ShortFlag* front = nullptr;
   std::uint64_t word = 0;
   if (flag.size() <= 8) {
-    for (std::size_t k = 0; k < flag.size(); ++k) {
-      word |= std::uint64_t{static_cast<unsigned char>(flag[k])} << (8 * k);
-    }
+    word = ShortWord(flag.data(), flag.size());
     front = &short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
-    if (front->word == word && front->len == flag.size()) return front->info;
   }
   const FlagInfo* known = flag_cache_.Find(flag);
   const FlagInfo info = known != nullptr ? *known : WorkOut(flag);
@@ -60,35 +70,17 @@ FlagMemory::FlagInfo FlagMemory::LookUp(std::string_view flag) {
   return info;
 }
 
-void FlagMemory::KeepPlainField(std::string_view field, std::string_view upper,
-                                std::span<const std::string_view> flags, std::span<const FlagInfo> infos) {
-  // The plain fields are kept while they fit in the cache (the common ones
+void FlagMemory::KeepField(std::string_view field) {
+  // The outcomes are kept while they fit in the cache (the common fields
   // come early); a nodelist of odd fields must not make them grow without
   // end.
-  if (!remember_) return;
-  std::size_t counts = 0, unknown = 0;
-  for (const FlagInfo& info : infos) {
-    counts += info.valid_len;
-    unknown += info.valid_len == 0 ? 1 : 0;
-  }
-  const std::size_t bytes = plain_fields_.bytes() + plain_fields_.GrowthFor(field.size()) +
-                            BytesWith(plain_counts_, counts) + BytesWith(plain_unknown_, unknown);
+  if (!remember_ || field_scratch_.empty()) return;
+  const std::size_t bytes =
+      fields_.bytes() + fields_.GrowthFor(field.size()) + BytesWith(field_words_, field_scratch_.size());
   if (bytes > kCacheBytes) return;
-  PlainField kept;
-  kept.counts_at = static_cast<std::uint32_t>(plain_counts_.size());
-  kept.unknown_at = static_cast<std::uint32_t>(plain_unknown_.size());
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    const FlagInfo& info = infos[i];
-    for (const std::uint32_t v : ValidOf(info)) plain_counts_.push_back(v);
-    if (info.valid_len == 0) {
-      plain_unknown_.emplace_back(static_cast<std::uint8_t>(flags[i].data() - upper.data()),
-                                  static_cast<std::uint8_t>(flags[i].size()));
-    }
-    kept.isdn = kept.isdn || HoldsIsdn(flags[i]);
-  }
-  kept.counts = static_cast<std::uint32_t>(plain_counts_.size()) - kept.counts_at;
-  kept.unknown = static_cast<std::uint32_t>(plain_unknown_.size()) - kept.unknown_at;
-  plain_fields_.Insert(field, last_field_hash_, kept);
+  const Span kept{static_cast<std::uint32_t>(field_words_.size()), static_cast<std::uint32_t>(field_scratch_.size())};
+  field_words_.insert(field_words_.end(), field_scratch_.begin(), field_scratch_.end());
+  fields_.Insert(field, last_field_hash_, kept);
 }
 
 }  // namespace nvet

@@ -1,5 +1,5 @@
 // What the checker remembers of the flags it has seen: what a flag text
-// matches, whole flag fields that held nothing to report, and the last
+// matches, what the analysis of a whole flag field came to, and the last
 // speed. Remembering changes no result. A memory made in the plain-scan mode
 // remembers nothing and works every answer out afresh.
 #pragma once
@@ -24,25 +24,17 @@ class FlagMemory {
   // What matching a flag text gives: the VALID entries whose counts it raises
   // (in order, an entry twice when both its '?' and '*' rules match; without
   // KEEPCOUNT only the first, as nothing is counted) and how many EXCL pairs
-  // it is the first flag of. The list is valid until the next BeginEntry.
+  // it is the first flag of, listed (in table order) when they are at most
+  // kFewPairs. The lists are valid until the next BeginEntry.
+  static constexpr std::uint32_t kFewPairs = 8;
   struct FlagInfo {
     std::uint32_t valid_at = 0, valid_len = 0;
-    std::uint32_t excl_pairs = 0;
-  };
-
-  // A whole flag field (as read, before upper-casing) whose analysis found
-  // nothing to report: no empty, blank, user, time, duplicate or exclusive
-  // flag, at most one 'X' flag, no trailing comma. What is left of it: the
-  // VALID counts its flags raise, where its unknown flags stand in it, and
-  // whether a flag holds "ISDN".
-  struct PlainField {
-    std::uint32_t counts_at = 0, counts = 0;    // in counts()
-    std::uint32_t unknown_at = 0, unknown = 0;  // in unknown()
-    bool isdn = false;
+    std::uint32_t excl_at = 0, excl_pairs = 0;
+    bool isdn = false;  // the flag holds "ISDN", in any case
   };
 
   // The bytes each cache of remembered results (the flags with their lists,
-  // the plain fields with theirs) may take; when one is full, what it does
+  // the flag fields with their outcomes) may take; when one is full, what it does
   // not hold is worked out again each time it is needed.
   static constexpr std::size_t kCacheBytes = std::size_t{16} << 20;
 
@@ -55,41 +47,57 @@ class FlagMemory {
   void BeginEntry() { flag_lists_.resize(flag_lists_kept_); }
 
   // What `flag` matches.
-  FlagInfo LookUp(std::string_view flag);
+  FlagInfo LookUp(std::string_view flag) {
+    if (remember_ && flag.size() <= 8) {
+      const std::uint64_t word = ShortWord(flag.data(), flag.size());
+      const ShortFlag& front = short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
+      if (front.word == word && front.len == flag.size()) return front.info;
+    }
+    return LookUpAgain(flag);
+  }
   std::span<const std::uint32_t> ValidOf(const FlagInfo& info) const {
     return {flag_lists_.data() + info.valid_at, info.valid_len};
   }
+  // The EXCL pairs of a flag with at most kFewPairs of them.
+  std::span<const std::uint32_t> ExclusiveOf(const FlagInfo& info) const {
+    return {flag_lists_.data() + info.excl_at, info.excl_pairs};
+  }
 
-  // The flag field `field` remembered as plain, or null.
-  const PlainField* FindPlainField(std::string_view field) {
-    if (!remember_) return nullptr;
+  // The outcome of the analysis of the flag field `field` (as read), as the
+  // words the analysis laid it out in, or an empty span when the field is
+  // not remembered. Valid until the next KeepField.
+  std::span<const std::uint32_t> FindField(std::string_view field) {
+    if (!remember_) return {};
     last_field_hash_ = key_.Text(field);
-    return plain_fields_.Find(field, last_field_hash_);
+    const Span* kept = fields_.Find(field, last_field_hash_);
+    if (kept == nullptr) return {};
+    return {field_words_.data() + kept->at, kept->len};
   }
-  // Remembers `field` as plain: `upper` is its copy as analysed, `flags` its
-  // regular flags (views into `upper`) and `infos` what they match.
-  void KeepPlainField(std::string_view field, std::string_view upper, std::span<const std::string_view> flags,
-                      std::span<const FlagInfo> infos);
-  std::span<const std::uint32_t> CountsOf(const PlainField& f) const {
-    return {plain_counts_.data() + f.counts_at, f.counts};
-  }
-  // Offset and length of each unknown flag in the field.
-  std::span<const std::pair<std::uint8_t, std::uint8_t>> UnknownOf(const PlainField& f) const {
-    return {plain_unknown_.data() + f.unknown_at, f.unknown};
-  }
+  // Where the outcome of a field is put together before KeepField.
+  std::vector<std::uint32_t>& FieldScratch() { return field_scratch_; }
+  // Remembers FieldScratch() (never empty) as the outcome of `field`, the
+  // field FindField last looked for, while the cache has room.
+  void KeepField(std::string_view field);
+  // Whether fields are remembered at all (not in the plain-scan mode).
+  bool Remembers() const { return remember_; }
 
   // The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
   std::size_t SpeedOf(std::string_view speed) {
-    if (!remember_) return index_.FirstSpeed(speed);
-    if (speed != last_speed_) {
-      last_speed_.assign(speed);
-      last_speed_first_ = index_.FirstSpeed(speed);
+    // Speeds are short and few: one slot per hash value, the speed held as
+    // a word.
+    if (remember_ && speed.size() <= 8) {
+      const std::uint64_t word = ShortWord(speed.data(), speed.size());
+      const ShortSpeed& slot = speeds_[((word ^ speed.size()) * short_multiplier_) >> (64 - kSpeedBits)];
+      if (slot.word == word && slot.len == speed.size()) return slot.first;
     }
-    return last_speed_first_;
+    return SpeedAgain(speed);
   }
 
  private:
   FlagInfo WorkOut(std::string_view flag);
+  // LookUp and SpeedOf past their first slots.
+  FlagInfo LookUpAgain(std::string_view flag);
+  std::size_t SpeedAgain(std::string_view speed);
 
   const ConfigIndex& index_;
   const bool remember_;
@@ -110,14 +118,21 @@ class FlagMemory {
   std::vector<ShortFlag> short_flags_;
   const std::uint64_t short_multiplier_;  // odd, drawn from the run's seed
 
-  TextTable<PlainField> plain_fields_;
-  std::vector<std::uint32_t> plain_counts_;                            // VALID indices
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> plain_unknown_;  // offset, length
-  std::uint64_t last_field_hash_ = 0;  // of the field FindPlainField looked for
+  struct Span {
+    std::uint32_t at = 0, len = 0;
+  };
+  TextTable<Span> fields_;                  // of field_words_
+  std::vector<std::uint32_t> field_words_;  // the outcomes, one after the other
+  std::vector<std::uint32_t> field_scratch_;
+  std::uint64_t last_field_hash_ = 0;  // of the field FindField looked for
 
-  // Most entries give the speed of the entry before.
-  std::string last_speed_ = std::string(1, '\0') + "?";  // never a field's text
-  std::size_t last_speed_first_ = 0;
+  struct ShortSpeed {
+    std::uint64_t word = 0;
+    std::uint8_t len = 0xFF;  // no speed
+    std::size_t first = 0;
+  };
+  static constexpr unsigned kSpeedBits = 6;
+  ShortSpeed speeds_[std::size_t{1} << kSpeedBits];
 };
 
 }  // namespace nvet

@@ -2,6 +2,7 @@
 // time flags, multiple 'X' and exclusive pairs.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,46 +17,6 @@ namespace {
 
 bool BeginsWith(std::string_view s, char c) { return !s.empty() && s.front() == c; }
 
-// Eight bytes at a time: upper-cases a to z (unless the run is
-// case-sensitive), finds the commas and notes whether any blank is there.
-bool SplitFlagField(Entry& e, bool case_sensitive, bool whole) {
-  using namespace pcstring;
-  char* p = e.FLAGSTR.data();
-  const std::size_t n = e.FLAGSTR.size();
-  const bool upcase = !case_sensitive;
-  // A flag holds 32 characters; with --fts all of it (the standards removed
-  // the limit).
-  const std::size_t width = whole ? std::string_view::npos : FWID;
-  std::size_t start = 0;
-  bool blank = false;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w = LoadWord(p + i);
-    if (upcase) {
-      w = UpcaseWord(w);
-      StoreWord(p + i, w);
-    }
-    blank |= BytesEqual(w, ' ') != 0;
-    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
-      const std::size_t c = i + FirstMarked(hits);
-      e.FLAGS.push_back(Cut(std::string_view(p + start, c - start), width));
-      start = c + 1;
-    }
-  }
-  for (; i < n; ++i) {
-    const char c = p[i];
-    if (c == FS) {
-      e.FLAGS.push_back(Cut(std::string_view(p + start, i - start), width));
-      start = i + 1;
-    } else {
-      blank |= c == ' ';
-      if (upcase) p[i] = UpcaseByte(c);
-    }
-  }
-  e.FLAGS.push_back(Cut(std::string_view(p + start, n - start), width));
-  return blank;
-}
-
 bool SameFlag(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || a[0] == b[0]) && pcstring::SameBytes(a.data(), b.data(), a.size());
 }
@@ -64,31 +25,10 @@ Finding& AddFinding(Entry& e, const Hierarchy& h, Kind kind) {
   return e.findings.Add(kind, e.LINE, Address(e, h), h.SYSOP);
 }
 
-void RemoveEmbedded(Entry& e, const Hierarchy& h) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < e.FLAGS.size(); ++i) {
-    const std::string_view f = e.FLAGS[i];
-    if (f.find(' ') == std::string_view::npos) {
-      e.FLAGS[kept++] = f;
-      continue;
-    }
-    e.ISEMBEDDED = true;
-    e.ISBAD = true;
-    Finding& found = AddFinding(e, h, Kind::kEmbeddedSpace);
-    found.flag = e.Written(f);
-    found.flag_checked = f;
-  }
-  e.FLAGS.resize(kept);
-}
-
-void SeparateUserFlags(const CheckContext& c, Entry& e, Totals& t) {
-  const auto u = std::find_if(e.FLAGS.begin(), e.FLAGS.end(),
-                              [](std::string_view f) { return BeginsWith(f, 'U'); });
-  if (u == e.FLAGS.end()) return;
+// The user flags: UFLAGS holds the flags from the first one beginning with
+// 'U' on, as split off the field.
+void TakeUserFlags(const CheckContext& c, Entry& e, Totals& t) {
   e.ISU = true;
-  e.UFLAGS.assign(u, e.FLAGS.end());
-  e.FLAGS.erase(u, e.FLAGS.end());
-  if (e.FLAGS.empty()) e.ISFLAG = false;
 
   std::size_t length = e.UFLAGS.size() - 1;  // the commas between them
   for (const std::string_view f : e.UFLAGS) length += f.size();
@@ -127,50 +67,6 @@ void SeparateUserFlags(const CheckContext& c, Entry& e, Totals& t) {
   }
 }
 
-void ListDuplicates(Entry& e, const Hierarchy& h) {
-  const auto& flags = e.FLAGS;
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    for (std::size_t j = i + 1; j < flags.size(); ++j) {
-      if (!SameFlag(flags[i], flags[j])) continue;
-      e.ISDUPE = true;
-      Finding& found = AddFinding(e, h, Kind::kDuplicateFlag);
-      found.flag = e.Written(flags[j]);  // the second copy
-      found.flag_checked = flags[i];
-    }
-  }
-}
-
-// Answers how many it removed.
-std::size_t STRIPTIMEFLAGS(Entry& e) {
-  const std::size_t removed =
-      std::erase_if(e.FLAGS, [](std::string_view f) { return BeginsWith(f, '#') || BeginsWith(f, '!'); });
-  if (e.FLAGS.empty()) e.ISFLAG = false;
-  return removed;
-}
-
-// Upper-cases the field in place, eight bytes at a time.
-void UpcaseField(std::string& field) {
-  using namespace pcstring;
-  char* p = field.data();
-  std::size_t i = 0;
-  for (; i + 8 <= field.size(); i += 8) StoreWord(p + i, UpcaseWord(LoadWord(p + i)));
-  for (; i < field.size(); ++i) p[i] = UpcaseByte(p[i]);
-}
-
-// A field seen before whose analysis found nothing: what is left of it is
-// taken as it was.
-bool TakePlainField(const CheckContext& c, Entry& e, FlagMemory& m) {
-  const FlagMemory::PlainField* field = m.FindPlainField(e.FLAGFIELD);
-  if (field == nullptr) return false;
-  // Its unknown flags are listed as views of the field, upper-cased.
-  if (field->unknown > 0) {
-    e.FLAGSTR.assign(e.FLAGFIELD);
-    if (!c.options.CASESENSITIVE) UpcaseField(e.FLAGSTR);
-  }
-  e.PLAINFIELD = field;
-  return true;
-}
-
 // A flag of the 'X' rule: any beginning with 'X'; with --fts only the
 // file-request flags XA XB XC XP XR XW XX (X2C, X2S and X75 are modem and
 // ISDN flags). Every one of them is 'X' and one letter.
@@ -183,29 +79,13 @@ bool IsXFlag(bool fts, std::string_view f) {
   return false;
 }
 
-void ListMultipleX(Entry& e, const Hierarchy& h, bool fts) {
-  const auto& flags = e.FLAGS;
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (!IsXFlag(fts, flags[i])) continue;
-    for (std::size_t j = i + 1; j < flags.size(); ++j) {
-      if (!IsXFlag(fts, flags[j])) continue;
-      e.DOUBLEX = true;
-      Finding& found = AddFinding(e, h, Kind::kMultipleX);
-      found.flag = e.Written(flags[i]);
-      found.flag_checked = flags[i];
-      found.second = e.Written(flags[j]);
-      found.second_checked = flags[j];
-    }
-  }
-}
-
 // Each flag that is the first of EXCL pairs: every pair whose second flag
 // stands in the entry counts once per copy of that flag, the pairs in table
 // order. A flag that opens a few pairs has them compared with the entry's
 // flags; one that opens more finds them by their two flags, so very many
 // pairs cost no more than the entry's flags.
-void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
-  constexpr std::uint32_t kFewPairs = 8;
+// `keys` holds the first word of each flag (see KeyOf).
+void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t, const std::uint64_t* keys) {
   const auto& flags = e.FLAGS;
   // Per flag: true when it is the first copy of its text in the entry;
   // worked out when the first flag with many pairs comes.
@@ -222,19 +102,20 @@ void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
   std::vector<std::uint32_t>& pairs = e.PAIRS;
   const auto broken = [&](std::size_t i, std::size_t m, std::size_t j) {
     e.ISEXCL = true;
-    e.FEXCL.push_back(Entry::Broken{i, m, j});
+    e.FEXCL.push_back(Entry::Broken{flags[i], flags[m], j});
     if (c.options.KEEPCOUNT) ++t.EXCLCOUNT[j];
   };
   for (std::size_t i = 0; i < flags.size(); ++i) {
     const std::uint32_t opened = e.FLAGINFO[i].excl_pairs;
     if (opened == 0) continue;
-    if (opened <= kFewPairs) {
+    if (opened <= FlagMemory::kFewPairs) {
       // A few pairs: each compared with the entry's flags.
-      pairs.clear();
-      c.index.AppendExclusivePairs(flags[i], pairs);
-      for (const std::uint32_t j : pairs) {
+      for (const std::uint32_t j : m.ExclusiveOf(e.FLAGINFO[i])) {
+        const std::string_view second = c.config().EXCL[j].second;
+        const std::uint64_t key = ShortWord(second.data(), std::min<std::size_t>(second.size(), 8));
         for (std::size_t m = 0; m < flags.size(); ++m) {
-          if (SameFlag(flags[m], c.config().EXCL[j].second)) broken(i, m, j);
+          if (keys[m] != key || flags[m].size() != second.size()) continue;
+          if (second.size() <= 8 || pcstring::SameBytes(flags[m].data(), second.data(), second.size())) broken(i, m, j);
         }
       }
       continue;
@@ -260,41 +141,395 @@ void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, Totals& t) {
   }
 }
 
+// The outcome of a flag field's analysis, as remembered (FlagMemory), is a
+// list of words:
+//   the indicator bits (kIsFlag ...) and how many VALID counts follow,
+//   the VALID entries whose counts the field raises (its false 'U' flags
+//   always, its regular flags with KEEPCOUNT);
+// and, with kMore:
+//   how many EXCL counts, findings, unknown flags, false 'U' flags and broken
+//   pairs follow, and how many elements the field had (with kTooMany);
+//   the EXCL pairs whose counts it raises (KEEPCOUNT);
+//   the findings of the analysis: kind, flag, flag as checked, second flag,
+//   second flag as checked;
+//   the unknown regular flags (as checked);
+//   the false 'U' flags (as checked) and the VALID entry each equals;
+//   the broken pairs: first flag, second flag (as checked), the EXCL pair.
+// A flag is a word, its offset in the field << 16 | its length: "as written"
+// of FLAGFIELD, "as checked" of CHECKEDFIELD. Nothing in it depends on the
+// entry but on its field (and on the run's options and configuration): the
+// entry's speed, line and address are taken afresh for every entry.
+enum : std::uint32_t {
+  kIsFlag = 1u << 0,
+  kEmpty = 1u << 1,
+  kEmbedded = 1u << 2,
+  kDupe = 1u << 3,
+  kDoubleX = 1u << 4,
+  kU = 1u << 5,
+  kMultU = 1u << 6,
+  kNakedU = 1u << 7,
+  kLongU = 1u << 8,
+  kFalseU = 1u << 9,
+  kExcl = 1u << 10,
+  kBad = 1u << 11,
+  kTooMany = 1u << 12,
+  kIsdn = 1u << 13,
+  kMore = 1u << 14,  // more than the bits and the VALID counts
+};
+
+// The longest field whose flags fit in a word each.
+constexpr std::size_t kMaxRemembered = 0xFFFF;
+// The most VALID counts and broken pairs an outcome is remembered with: a
+// field whose flags match thousands of patterns is worked out again each
+// time, as it costs about as much as taking its outcome.
+constexpr std::size_t kMaxRememberedCounts = 1024;
+
+// Whether the outcome of the field just analysed is small enough to keep.
+bool WorthRemembering(const CheckContext& c, const Entry& e) {
+  if (e.FLAGFIELD.size() > kMaxRemembered) return false;
+  std::size_t counts = e.FALSEUFLAGS.size() + e.FEXCL.size();
+  if (c.options.KEEPCOUNT && e.ISFLAG) {
+    for (const FlagMemory::FlagInfo& info : e.FLAGINFO) counts += info.valid_len;
+  }
+  return counts <= kMaxRememberedCounts;
+}
+
+std::uint32_t FlagWord(std::string_view flag, std::string_view base) {
+  if (flag.empty()) return 0;
+  return static_cast<std::uint32_t>(flag.data() - base.data()) << 16 | static_cast<std::uint32_t>(flag.size());
+}
+
+std::string_view FlagOf(std::uint32_t word, std::string_view base) {
+  if (word == 0) return std::string_view();
+  return base.substr(word >> 16, word & 0xFFFF);
+}
+
+// Puts the outcome of the field just analysed together in the memory's
+// scratch. `first_finding` is the first finding the analysis made,
+// `elements` how many elements the field had.
+void Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_finding, std::size_t elements) {
+  std::vector<std::uint32_t>& r = m.FieldScratch();
+  r.clear();
+  const bool count = c.options.KEEPCOUNT;
+  std::uint32_t bits = 0;
+  const auto set = [&bits](bool indicator, std::uint32_t bit) {
+    if (indicator) bits |= bit;
+  };
+  set(e.ISFLAG, kIsFlag);
+  set(e.ISEMPTY, kEmpty);
+  set(e.ISEMBEDDED, kEmbedded);
+  set(e.ISDUPE, kDupe);
+  set(e.DOUBLEX, kDoubleX);
+  set(e.ISU, kU);
+  set(e.ISMULTU, kMultU);
+  set(e.NAKEDU, kNakedU);
+  set(e.LONGU, kLongU);
+  set(e.ISFALSEU, kFalseU);
+  set(e.ISEXCL, kExcl);
+  set(e.ISBAD, kBad);
+  set(e.TOOMANY, kTooMany);
+  bool isdn = false;
+  std::size_t unknown = 0;
+  if (e.ISFLAG) {
+    for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
+      isdn = isdn || info.isdn;
+      unknown += info.valid_len == 0 ? 1 : 0;
+    }
+  }
+  if (!isdn && e.ISU) {
+    for (const std::string_view f : e.UFLAGS) isdn = isdn || HoldsIsdn(f);
+  }
+  set(isdn, kIsdn);
+  const std::size_t findings = e.findings.size() - first_finding;
+  const bool more = (bits & ~(kIsFlag | kIsdn)) != 0 || unknown != 0 || findings != 0 || !e.FEXCL.empty();
+  set(more, kMore);
+  r.push_back(bits);
+  r.push_back(0);
+  for (const auto& [flag, v] : e.FALSEUFLAGS) r.push_back(static_cast<std::uint32_t>(v));
+  if (count && e.ISFLAG) {
+    for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
+      for (const std::uint32_t v : m.ValidOf(info)) r.push_back(v);
+    }
+  }
+  r[1] = static_cast<std::uint32_t>(r.size() - 2);
+  if (!more) return;
+  const std::string_view field = e.FLAGFIELD, checked = e.CHECKEDFIELD;
+  r.push_back(count ? static_cast<std::uint32_t>(e.FEXCL.size()) : 0);
+  r.push_back(static_cast<std::uint32_t>(findings));
+  r.push_back(static_cast<std::uint32_t>(unknown));
+  r.push_back(static_cast<std::uint32_t>(e.FALSEUFLAGS.size()));
+  r.push_back(static_cast<std::uint32_t>(e.FEXCL.size()));
+  r.push_back(e.TOOMANY ? static_cast<std::uint32_t>(elements) : 0);
+  if (count) {
+    for (const Entry::Broken& b : e.FEXCL) r.push_back(static_cast<std::uint32_t>(b.pair));
+  }
+  for (const Finding& f : e.findings.all().subspan(first_finding)) {
+    r.push_back(static_cast<std::uint32_t>(f.kind));
+    r.push_back(FlagWord(f.flag, field));
+    r.push_back(FlagWord(f.flag_checked, checked));
+    r.push_back(FlagWord(f.second, field));
+    r.push_back(FlagWord(f.second_checked, checked));
+  }
+  if (e.ISFLAG) {
+    for (std::size_t i = 0; i < e.FLAGS.size(); ++i) {
+      if (e.FLAGINFO[i].valid_len == 0) r.push_back(FlagWord(e.FLAGS[i], checked));
+    }
+  }
+  for (const auto& [flag, v] : e.FALSEUFLAGS) {
+    r.push_back(FlagWord(flag, checked));
+    r.push_back(static_cast<std::uint32_t>(v));
+  }
+  for (const Entry::Broken& b : e.FEXCL) {
+    r.push_back(FlagWord(b.first, checked));
+    r.push_back(FlagWord(b.second, checked));
+    r.push_back(static_cast<std::uint32_t>(b.pair));
+  }
+}
+
+// Upper-cases the field in place, eight bytes at a time.
+void UpcaseField(std::string& field) {
+  using namespace pcstring;
+  char* p = field.data();
+  std::size_t i = 0;
+  for (; i + 8 <= field.size(); i += 8) StoreWord(p + i, UpcaseWord(LoadWord(p + i)));
+  for (; i < field.size(); ++i) p[i] = UpcaseByte(p[i]);
+}
+
+// The field as its flags are checked: upper-cased into FLAGSTR when it holds
+// lower-case letters and the run is not case-sensitive.
+void TakeCheckedField(const CheckContext& c, Entry& e) {
+  if (e.FLAGLOWER && !c.options.CASESENSITIVE) {
+    e.FLAGSTR.assign(e.FLAGFIELD);
+    UpcaseField(e.FLAGSTR);
+    e.CHECKEDFIELD = e.FLAGSTR;
+  } else {
+    e.CHECKEDFIELD = e.FLAGFIELD;
+  }
+}
+
+// What STRIPKNOWN does, from the outcome `r` just put together for the
+// entry's field: the counts of its regular flags raised (those of its false
+// 'U' flags, in front of them, are raised already), its unknown flags listed.
+void TakeKnown(Entry& e, Totals& t, std::span<const std::uint32_t> r) {
+  const std::uint32_t bits = r[0];
+  const std::uint32_t* w = r.data() + 2;
+  const std::uint32_t* const end = w + r[1];
+  for (w += e.FALSEUFLAGS.size(); w < end; ++w) ++t.VALIDCOUNT[*w];
+  e.COUNTED = true;
+  if ((bits & kMore) == 0) return;
+  const std::uint32_t excl_counts = w[0], findings = w[1], unknown = w[2];
+  w += 6 + excl_counts + 5 * findings;
+  if (unknown != 0) e.ISBAD = true;
+  for (const std::uint32_t* last = w + unknown; w != last; ++w) e.BADFLAGS.push_back(FlagOf(*w, e.CHECKEDFIELD));
+}
+
+// Takes the remembered outcome `r` of the entry's field: the same
+// indicators, findings, lists and counts as its analysis gives.
+void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std::span<const std::uint32_t> r) {
+  const std::uint32_t bits = r[0];
+  e.REPLAYED = e.COUNTED = true;
+  e.ISFLAG = (bits & kIsFlag) != 0;
+  e.FIELDISDN = (bits & kIsdn) != 0;
+  const std::uint32_t* w = r.data() + 2;
+  for (const std::uint32_t* end = w + r[1]; w != end; ++w) ++t.VALIDCOUNT[*w];
+  if ((bits & kMore) == 0) return;
+  e.ISEMPTY = (bits & kEmpty) != 0;
+  e.ISEMBEDDED = (bits & kEmbedded) != 0;
+  e.ISDUPE = (bits & kDupe) != 0;
+  e.DOUBLEX = (bits & kDoubleX) != 0;
+  e.ISU = (bits & kU) != 0;
+  e.ISMULTU = (bits & kMultU) != 0;
+  e.NAKEDU = (bits & kNakedU) != 0;
+  e.LONGU = (bits & kLongU) != 0;
+  e.ISFALSEU = (bits & kFalseU) != 0;
+  e.ISEXCL = (bits & kExcl) != 0;
+  e.ISBAD = (bits & kBad) != 0;
+  e.TOOMANY = (bits & kTooMany) != 0;
+  const std::uint32_t excl_counts = w[0], findings = w[1], unknown = w[2], false_u = w[3], broken = w[4];
+  if (e.TOOMANY) e.ELEMENTS = std::to_string(w[5]);
+  w += 6;
+  for (const std::uint32_t* end = w + excl_counts; w != end; ++w) ++t.EXCLCOUNT[*w];
+  if (findings + unknown + false_u + broken == 0) return;
+  TakeCheckedField(c, e);
+  const std::string_view field = e.FLAGFIELD, checked = e.CHECKEDFIELD;
+  for (std::uint32_t k = 0; k < findings; ++k, w += 5) {
+    Finding& found = AddFinding(e, h, static_cast<Kind>(w[0]));
+    if (found.kind == Kind::kTooManyFlags) found.number = e.ELEMENTS;
+    found.flag = FlagOf(w[1], field);
+    found.flag_checked = FlagOf(w[2], checked);
+    found.second = FlagOf(w[3], field);
+    found.second_checked = FlagOf(w[4], checked);
+  }
+  if (unknown != 0) e.ISBAD = true;
+  for (const std::uint32_t* end = w + unknown; w != end; ++w) e.BADFLAGS.push_back(FlagOf(*w, checked));
+  for (std::uint32_t k = 0; k < false_u; ++k, w += 2) e.FALSEUFLAGS.emplace_back(FlagOf(w[0], checked), w[1]);
+  for (std::uint32_t k = 0; k < broken; ++k, w += 3) {
+    e.FEXCL.push_back(Entry::Broken{FlagOf(w[0], checked), FlagOf(w[1], checked), w[2]});
+  }
+}
+
+// One element of the field as checked, cut to a flag's width.
+struct Element {
+  const char* at;
+  std::uint32_t len;
+  std::string_view text() const { return {at, len}; }
+};
+
+// Its first eight bytes (fewer when it is shorter) as a word.
+std::uint64_t KeyOf(const Element& f) { return ShortWord(f.at, f.len < 8 ? f.len : 8); }
+
+// The field taken apart afresh: its elements split at the commas (a final
+// comma's empty one left out), the first MAXFLAGS of them looked at; empty
+// ones and ones holding a blank dropped; the user flags from the first
+// element beginning with 'U' on; duplicates among the regular flags; the
+// time flags left out; what the rest match; multiple 'X' and exclusive
+// pairs. Answers how many elements the field had.
+std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
+  using namespace pcstring;
+  const bool fts = c.options.FTS;
+  // A flag holds 32 characters; with --fts all of it (the standards removed
+  // the limit).
+  const std::size_t width = fts ? std::string_view::npos : FWID;
+  const char* p = e.CHECKEDFIELD.data();
+  const std::size_t n = e.CHECKEDFIELD.size();
+  // The elements, eight bytes at a time; only the first MAXFLAGS + 1 are
+  // kept, all are counted.
+  constexpr std::size_t kKept = MAXFLAGS + 1;
+  Element el[kKept];
+  std::size_t count = 0, start = 0;
+  bool blank = false;
+  const auto take = [&](std::size_t end) {
+    if (count < kKept) el[count] = Element{p + start, static_cast<std::uint32_t>(std::min(end - start, width))};
+    ++count;
+    start = end + 1;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t w = LoadWord(p + i);
+    blank |= BytesEqual(w, ' ') != 0;
+    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) take(i + FirstMarked(hits));
+  }
+  for (; i < n; ++i) {
+    if (p[i] == FS) {
+      take(i);
+    } else {
+      blank |= p[i] == ' ';
+    }
+  }
+  take(n);
+  if (e.ISTRAIL) --count;  // the empty one behind the final comma
+  const std::size_t elements = count;
+  if (count > MAXFLAGS) {
+    // The entry's first line says so; the field is taken as if it ended
+    // behind its first MAXFLAGS elements.
+    e.TOOMANY = true;
+    e.ELEMENTS = std::to_string(count);
+    AddFinding(e, h, Kind::kTooManyFlags).number = e.ELEMENTS;
+    count = MAXFLAGS;
+  }
+
+  // Empty and embedded ones out; the regular flags in front of the first
+  // beginning with 'U', the user flags from it on.
+  Element reg[kKept];
+  std::size_t regs = 0;
+  bool user = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Element f = el[k];
+    if (f.len == 0) {
+      e.ISEMPTY = true;
+      continue;
+    }
+    if (blank && std::memchr(f.at, ' ', f.len) != nullptr) {
+      e.ISEMBEDDED = true;
+      e.ISBAD = true;
+      Finding& found = AddFinding(e, h, Kind::kEmbeddedSpace);
+      found.flag = e.Written(f.text());
+      found.flag_checked = f.text();
+      continue;
+    }
+    user = user || f.at[0] == 'U';
+    if (user) {
+      e.UFLAGS.push_back(f.text());
+    } else {
+      reg[regs++] = f;
+    }
+  }
+  if (regs == 0) e.ISFLAG = false;
+  if (user) TakeUserFlags(c, e, t);
+  if (regs == 0) return elements;
+
+  // Duplicates, the second copy as written.
+  std::uint64_t key[kKept];
+  if (regs > 1) {
+    // Each flag's first word and length picks one of 64 bits: only when two
+    // pick the same one are the flags compared in pairs.
+    std::uint64_t seen = 0;
+    bool again = false;
+    for (std::size_t k = 0; k < regs; ++k) {
+      key[k] = KeyOf(reg[k]);
+      const std::uint64_t bit = std::uint64_t{1} << (((key[k] + reg[k].len) * 0x9E3779B97F4A7C15ull) >> 58);
+      again = again || (seen & bit) != 0;
+      seen |= bit;
+    }
+    for (std::size_t a = 0; again && a < regs; ++a) {
+      for (std::size_t b = a + 1; b < regs; ++b) {
+        if (key[a] != key[b] || reg[a].len != reg[b].len) continue;
+        if (reg[a].len > 8 && !SameBytes(reg[a].at, reg[b].at, reg[a].len)) continue;
+        e.ISDUPE = true;
+        Finding& found = AddFinding(e, h, Kind::kDuplicateFlag);
+        found.flag = e.Written(reg[b].text());
+        found.flag_checked = reg[a].text();
+      }
+    }
+  }
+
+  // The time flags out; what the others match; which are 'X' flags.
+  std::uint8_t xs[kKept];
+  std::size_t x_count = 0;
+  for (std::size_t k = 0; k < regs; ++k) {
+    const std::string_view f = reg[k].text();
+    if (f[0] == '#' || f[0] == '!') continue;
+    if (IsXFlag(fts, f)) xs[x_count++] = static_cast<std::uint8_t>(e.FLAGS.size());
+    if (regs > 1) key[e.FLAGS.size()] = key[k];  // k is never behind it
+    e.FLAGS.push_back(f);
+    e.FLAGINFO.push_back(m.LookUp(f));
+  }
+  if (e.FLAGS.empty()) {
+    e.ISFLAG = false;
+    return elements;
+  }
+  for (std::size_t a = 0; a < x_count; ++a) {
+    for (std::size_t b = a + 1; b < x_count; ++b) {
+      const std::string_view first = e.FLAGS[xs[a]], second = e.FLAGS[xs[b]];
+      e.DOUBLEX = true;
+      Finding& found = AddFinding(e, h, Kind::kMultipleX);
+      found.flag = e.Written(first);
+      found.flag_checked = first;
+      found.second = e.Written(second);
+      found.second_checked = second;
+    }
+  }
+  if (!c.config().EXCL.empty() && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, m, t, key);
+  return elements;
+}
+
 }  // namespace
 
 void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
   e.ISFLAG = true;
   m.BeginEntry();
-  if (TakePlainField(c, e, m)) return;
-  e.FLAGSTR.assign(e.FLAGFIELD);
-  const bool blank = SplitFlagField(e, c.options.CASESENSITIVE, c.options.FTS);
-  if (e.ISTRAIL) e.FLAGS.pop_back();  // the empty one behind the final comma
-  if (e.FLAGS.size() > MAXFLAGS) {
-    // The entry's first line says so; the field is taken as if it ended
-    // behind its first MAXFLAGS elements.
-    e.TOOMANY = true;
-    e.ELEMENTS = std::to_string(e.FLAGS.size());
-    AddFinding(e, h, Kind::kTooManyFlags).number = e.ELEMENTS;
-    e.FLAGS.resize(MAXFLAGS);
+  if (const std::span<const std::uint32_t> known = m.FindField(e.FLAGFIELD); !known.empty()) {
+    Replay(c, e, t, h, known);
+    return;
   }
-
-  const std::size_t before = e.FLAGS.size();
-  std::erase_if(e.FLAGS, [](std::string_view f) { return f.empty(); });
-  if (e.FLAGS.size() != before) e.ISEMPTY = true;
-
-  if (blank) RemoveEmbedded(e, h);
-  if (e.FLAGS.empty()) e.ISFLAG = false;
-  if (e.ISFLAG) SeparateUserFlags(c, e, t);
-  if (e.ISFLAG && e.FLAGS.size() > 1) ListDuplicates(e, h);
-  const std::size_t time_flags = e.ISFLAG ? STRIPTIMEFLAGS(e) : 0;
-  if (e.ISFLAG) {
-    for (const std::string_view f : e.FLAGS) e.FLAGINFO.push_back(m.LookUp(f));
+  const std::size_t first_finding = e.findings.size();
+  TakeCheckedField(c, e);
+  const std::size_t elements = AnalyseFresh(c, e, m, t, h);
+  if (m.Remembers() && WorthRemembering(c, e)) {
+    Remember(c, e, m, first_finding, elements);
+    m.KeepField(e.FLAGFIELD);
+    if (e.ISFLAG) TakeKnown(e, t, m.FieldScratch());
   }
-  if (e.ISFLAG && e.FLAGS.size() > 1) ListMultipleX(e, h, c.options.FTS);
-  if (!c.config().EXCL.empty() && e.ISFLAG && e.FLAGS.size() > 1) CHECKEXCLUSIVE(c, e, t);
-  const bool plain = e.ISFLAG && !e.TOOMANY && !e.ISTRAIL && !e.ISEMPTY && !e.ISEMBEDDED && !e.ISU && !e.NAKEDU &&
-                     !e.ISDUPE && !e.DOUBLEX && !e.ISEXCL && time_flags == 0;
-  if (plain) m.KeepPlainField(e.FLAGFIELD, e.FLAGSTR, e.FLAGS, e.FLAGINFO);
 }
 
 }  // namespace nvet

@@ -138,7 +138,7 @@ void TrackNonDupe(Entry& e, Hierarchy& h) {
 // An ISDN entry given as 300 baud counts apart from the 300 baud entries.
 void CountIsdnAt300(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   if (e.SPEED != "300") return;
-  bool found = e.PLAINFIELD != nullptr && e.PLAINFIELD->isdn;
+  bool found = e.FIELDISDN;
   if (e.ISFLAG) {
     for (const std::string_view f : e.FLAGS) found = found || HoldsIsdn(f);
   }
@@ -180,7 +180,7 @@ void Entry::Reset() {
 }
 
 std::string_view Entry::Written(std::string_view checked) const {
-  std::size_t at = static_cast<std::size_t>(checked.data() - FLAGSTR.data());
+  std::size_t at = static_cast<std::size_t>(checked.data() - CHECKEDFIELD.data());
   if (at > FLAGFIELD.size()) at = FLAGFIELD.size();
   std::size_t from = at;
   while (from > 0 && FLAGFIELD[from - 1] != FS) --from;
@@ -237,6 +237,7 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   if (commas == 7) {
     e.SPEED = std::string_view(text + sixth, comma[6] - sixth);
     e.FLAGFIELD = std::string_view(text + comma[6] + 1, size - comma[6] - 1);
+    e.FLAGLOWER = size > LineMarks::kMarkedBytes || marks.LowerFrom(comma[6] + 1u);
   } else {
     e.SPEED = std::string_view(text + sixth, size - sixth);
     e.FLAGFIELD = std::string_view();

@@ -90,6 +90,24 @@ class TextTable {
 };
 
 
+// The `n` bytes at `p` (n at most 8) as a word, the first byte lowest and
+// zeros above the last: two overlapping loads, no loop.
+inline std::uint64_t ShortWord(const char* p, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return std::uint64_t{lo} | std::uint64_t{hi} << (8 * (n - 4));
+  }
+  if (n >= 2) {
+    std::uint16_t lo, hi;
+    std::memcpy(&lo, p, 2);
+    std::memcpy(&hi, p + n - 2, 2);
+    return std::uint64_t{lo} | std::uint64_t{hi} << (8 * (n - 2));
+  }
+  return n == 1 ? std::uint64_t{static_cast<unsigned char>(p[0])} : 0;
+}
+
 // A key padded with zero bytes to 32, as four words: hashing and comparing
 // it takes a few instructions and no library call.
 struct PaddedKey {

@@ -1,8 +1,10 @@
 #include "nvet/report/json_lines.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "nvet/report/closing.h"
+#include "nvet/report/in_place.h"
 #include "nvet/report/text_report.h"
 
 namespace nvet {
@@ -16,45 +18,58 @@ void PutCount(TextOut& out, Count v) {
   out.Put(std::string_view(tmp, static_cast<std::size_t>(r.ptr - tmp)));
 }
 
-// The sysop as the report prints it: underscores as blanks unless the kind's
-// listing shows it as read.
-void PutSysop(TextOut& out, const Finding& f) {
-  if (SysopFormOf(f.kind) == SysopForm::kAsRead) {
-    PutJsonString(out, f.sysop);
-    return;
+// The escaping of PutJsonString from `s` on, written at `o`; with `spaced`
+// every '_' as a blank.
+[[gnu::noinline]] char* EscapeFrom(char* o, std::string_view s, bool spaced) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (Plain(c)) {
+      *o++ = spaced && c == '_' ? ' ' : ch;
+    } else if (c == '"' || c == '\\') {
+      *o++ = '\\';
+      *o++ = ch;
+    } else {
+      std::memcpy(o, "\\u00", 4);
+      o[4] = kHex[c >> 4];
+      o[5] = kHex[c & 15];
+      o += 6;
+    }
   }
-  char spaced[256];
-  if (f.sysop.size() <= sizeof spaced) {
-    for (std::size_t i = 0; i < f.sysop.size(); ++i) spaced[i] = f.sysop[i] == '_' ? ' ' : f.sysop[i];
-    PutJsonString(out, std::string_view(spaced, f.sysop.size()));
-    return;
-  }
-  std::string copy(f.sysop);
-  for (char& c : copy) c = c == '_' ? ' ' : c;
-  PutJsonString(out, copy);
+  return o;
+}
+
+// The most bytes a text of `n` bytes takes as a JSON string.
+constexpr std::size_t JsonSize(std::size_t n) { return 6 * n + 2; }
+
+// `s` as a JSON string at `o` (room for JsonSize plus kSlack): copied as it
+// is, then looked over for bytes to escape, sixteen at a time.
+NVET_INLINE char* JsonString(char* o, std::string_view s, bool spaced) {
+  *o++ = '"';
+  in_place::Copy(o, s.data(), s.size());
+  const std::size_t plain = in_place::FirstNotJsonPlain(o, s.size());
+  if (spaced) in_place::UnderscoresAsBlanks(o, plain);
+  o = plain == s.size() ? o + plain : EscapeFrom(o + plain, s.substr(plain), spaced);
+  *o++ = '"';
+  return o;
+}
+
+template <std::size_t n>
+char* Literal(char* o, const char (&text)[n]) {
+  return in_place::Copy(o, text, n - 1);
+}
+
+// ,"key":"text"
+template <std::size_t n>
+char* Member(char* o, const char (&key)[n], std::string_view text) {
+  return JsonString(Literal(o, key), text, false);
 }
 
 }  // namespace
 
 void PutJsonString(TextOut& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.Put('"');
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (Plain(c)) continue;
-    out.Put(text.substr(from, i - from));
-    if (c == '"' || c == '\\') {
-      const char escaped[2] = {'\\', static_cast<char>(c)};
-      out.Put(std::string_view(escaped, 2));
-    } else {
-      const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-      out.Put(std::string_view(escaped, 6));
-    }
-    from = i + 1;
-  }
-  out.Put(text.substr(from));
-  out.Put('"');
+  char* o = out.Room(JsonSize(text.size()) + in_place::kSlack);
+  out.Commit(JsonString(o, text, false));
 }
 
 void JsonLines::Key(std::string_view key) {
@@ -75,48 +90,50 @@ void JsonLines::Number(std::string_view key, Count value) {
 }
 
 void JsonLines::Record(const Finding& f) {
-  out_.Put("{\"kind\":");
-  PutJsonString(out_, KindName(f.kind));
-  Text("level", LevelName(f.level));
-  Number("line", f.line);
-  Text("address", f.address);
-  Key("sysop");
-  PutSysop(out_, f);
-  const auto pair = [this, &f] {
-    Key("pair");
-    out_.Put('[');
-    PutJsonString(out_, f.flag);
-    out_.Put(',');
-    PutJsonString(out_, f.second);
-    out_.Put(']');
-  };
+  const std::size_t texts = f.address.size() + f.sysop.size() + f.flag.size() + f.second.size() +
+                            f.suggest.size() + f.valid.size() + f.character.size() + f.speed.size() +
+                            f.phone.size() + f.number.size() + f.detail.size();
+  // The keys, the kind's and level's names, the line number and the JSON
+  // strings' quotes take less than 256 bytes.
+  char* o = out_.Room(6 * texts + 256 + in_place::kSlack);
+  o = Literal(o, "{\"kind\":\"");
+  const std::string_view kind = KindName(f.kind), level = LevelName(f.level);  // plain names
+  o = in_place::Copy(o, kind.data(), kind.size());
+  o = Literal(o, "\",\"level\":\"");
+  o = in_place::Copy(o, level.data(), level.size());
+  o = Literal(o, "\",\"line\":");
+  o = std::to_chars(o, o + 24, f.line).ptr;
+  o = Member(o, ",\"address\":", f.address);
+  o = JsonString(Literal(o, ",\"sysop\":"), f.sysop, SysopFormOf(f.kind) == SysopForm::kSpaced);
   switch (f.kind) {
     case Kind::kEmbeddedSpace:
     case Kind::kDuplicateFlag:
     case Kind::kUnknownFlag:
-      Text("flag", f.flag);
+      o = Member(o, ",\"flag\":", f.flag);
       break;
     case Kind::kSuggest:
-      Text("flag", f.flag);
-      Text("suggest", f.suggest);
+      o = Member(o, ",\"flag\":", f.flag);
+      o = Member(o, ",\"suggest\":", f.suggest);
       break;
     case Kind::kFalseU:
-      Text("flag", f.flag);
-      Text("valid", f.valid);
+      o = Member(o, ",\"flag\":", f.flag);
+      o = Member(o, ",\"valid\":", f.valid);
       break;
     case Kind::kMultipleX:
     case Kind::kExclusive:
-      pair();
+      o = Member(o, ",\"pair\":[", f.flag);
+      o = Member(o, ",", f.second);
+      *o++ = ']';
       break;
     case Kind::kOutOfRange:
-      Text("char", f.character);
+      o = Member(o, ",\"char\":", f.character);
       break;
     case Kind::kBadSpeed:
-      Text("speed", f.speed);
+      o = Member(o, ",\"speed\":", f.speed);
       break;
     case Kind::kPhoneError:
     case Kind::kNonDupeHost:
-      Text("phone", f.phone);
+      o = Member(o, ",\"phone\":", f.phone);
       break;
     case Kind::kNodeZero:
     case Kind::kDupeZone:
@@ -125,7 +142,7 @@ void JsonLines::Record(const Finding& f) {
     case Kind::kDupeHub:
     case Kind::kDupeNode:
     case Kind::kTooManyFlags:  // the number of elements of the flag field
-      Text("number", f.number);
+      o = Member(o, ",\"number\":", f.number);
       break;
     case Kind::kEmptyFlag:
     case Kind::kTrailingComma:
@@ -136,15 +153,16 @@ void JsonLines::Record(const Finding& f) {
       break;
     default:
       if (IsFtsKind(f.kind)) {
-        Text("detail", f.detail);
+        o = Member(o, ",\"detail\":", f.detail);
         break;
       }
       // Kinds of other checks: whatever texts they hold.
-      if (!f.flag.empty()) Text("flag", f.flag);
-      if (!f.detail.empty()) Text("detail", f.detail);
+      if (!f.flag.empty()) o = Member(o, ",\"flag\":", f.flag);
+      if (!f.detail.empty()) o = Member(o, ",\"detail\":", f.detail);
       break;
   }
-  out_.Put("}\n");
+  o = Literal(o, "}\n");
+  out_.Commit(o);
 }
 
 void JsonLines::Begin(const RunHeader&) {}

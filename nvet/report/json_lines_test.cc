@@ -44,6 +44,59 @@ TEST(JsonStringTest, EveryByteComesBackAsOneCodePoint) {
   }
 }
 
+// The escaping at every place of texts of every length up to 40, the
+// sixteen-byte steps of the plain-byte scan and their ends included.
+TEST(JsonStringTest, EscapesAtEveryPlace) {
+  const auto model = [](std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += ch;
+      } else if (c < 0x20 || c > 0x7e) {
+        char u[8];
+        std::snprintf(u, sizeof u, "\\u%04x", c);
+        out += u;
+      } else {
+        out += ch;
+      }
+    }
+    return out + "\"";
+  };
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    EXPECT_EQ(Json(text), model(text)) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      for (const char c : {'"', '\x01', '\xe9'}) {
+        std::string t = text;
+        t[at] = c;
+        EXPECT_EQ(Json(t), model(t)) << n << " " << at;
+      }
+    }
+  }
+}
+
+// The sysop as the report prints it, escaped: its underscores are blanks on
+// both sides of a byte that needs escaping.
+TEST(JsonRecordTest, SpacedSysopWithEscapes) {
+  StringSink sink;
+  ReportChannel out(sink);
+  JsonLines json(out);
+  Finding f;
+  f.kind = Kind::kPhoneError;
+  f.line = 7;
+  f.address = "1:2/3";
+  f.sysop = "A_very_long_sysop_name\x82_and_so_on_";
+  f.phone = "1-\"2\"";
+  json.Record(f);
+  out.Flush();
+  EXPECT_EQ(sink.text,
+            "{\"kind\":\"phone-error\",\"level\":\"error\",\"line\":7,\"address\":\"1:2/3\","
+            "\"sysop\":\"A very long sysop name\\u0082 and so on \",\"phone\":\"1-\\\"2\\\"\"}\n");
+}
+
 // A finding's record: the keys of its kind, in their order.
 TEST(JsonRecordTest, KeysInTheirOrder) {
   StringSink sink;

@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "nvet/core/fts_list.h"
 #include "nvet/report/closing.h"
+#include "nvet/report/in_place.h"
 #include "pcstring/pcstring.h"
 
 namespace nvet {
@@ -71,92 +69,10 @@ void TextReport::WriteFlagReportHeader() {
 
 namespace {
 
-constexpr std::uint64_t kBlankWord = 0x2020202020202020u;
-// Every row is given this much room beyond its length, for the word-wide
-// stores below.
-constexpr std::size_t kSlack = 32;
-
-std::uint64_t LoadWord(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-void StoreWord(char* p, std::uint64_t w) { std::memcpy(p, &w, 8); }
-
-#define NVET_INLINE [[gnu::always_inline]] inline
-
-// Copies `n` bytes to `o`; short texts (most cells) without a library call.
-NVET_INLINE char* Copy(char* o, const char* s, std::size_t n) {
-  if (n > 32) {
-    std::memcpy(o, s, n);
-  } else if (n >= 16) {
-    const std::uint64_t a = LoadWord(s), b = LoadWord(s + 8);
-    const std::uint64_t c = LoadWord(s + n - 16), d = LoadWord(s + n - 8);
-    StoreWord(o, a);
-    StoreWord(o + 8, b);
-    StoreWord(o + n - 16, c);
-    StoreWord(o + n - 8, d);
-  } else if (n >= 8) {
-    const std::uint64_t a = LoadWord(s), b = LoadWord(s + n - 8);
-    StoreWord(o, a);
-    StoreWord(o + n - 8, b);
-  } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, s, 4);
-    std::memcpy(&b, s + n - 4, 4);
-    std::memcpy(o, &a, 4);
-    std::memcpy(o + n - 4, &b, 4);
-  } else if (n > 0) {
-    o[0] = s[0];
-    o[n / 2] = s[n / 2];
-    o[n - 1] = s[n - 1];
-  }
-  return o + n;
-}
-
-// `s` right-aligned in `width` with leading blanks, never cut. Writes blanks
-// up to `width` rounded up to eight.
-template <std::size_t width>
-NVET_INLINE char* Right(char* o, std::string_view s) {
-  if (s.size() < width) {
-    for (std::size_t i = 0; i < width; i += 8) StoreWord(o + i, kBlankWord);
-    o += width - s.size();
-  }
-  return Copy(o, s.data(), s.size());
-}
-
-// The same for `head` followed by `s`.
-template <std::size_t width>
-NVET_INLINE char* Right(char* o, char head, std::string_view s) {
-  if (s.size() + 1 < width) {
-    for (std::size_t i = 0; i < width; i += 8) StoreWord(o + i, kBlankWord);
-    o += width - s.size() - 1;
-  }
-  *o++ = head;
-  return Copy(o, s.data(), s.size());
-}
-
-// The `n` bytes at `o` with every '_' turned into a blank, a word at a time
-// (the bytes up to `n` rounded up to sixteen are rewritten, blanks for '_').
-NVET_INLINE void UnderscoresAsBlanks(char* o, std::size_t n) {
-#if defined(__SSE2__)
-  const __m128i underscore = _mm_set1_epi8('_'), flip = _mm_set1_epi8('_' ^ ' ');
-  for (std::size_t i = 0; i < n; i += 16) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
-    const __m128i hit = _mm_cmpeq_epi8(w, underscore);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_xor_si128(w, _mm_and_si128(hit, flip)));
-  }
-#else
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu, kHigh = 0x8080808080808080u;
-  for (std::size_t i = 0; i < n; i += 8) {
-    const std::uint64_t w = LoadWord(o + i);
-    const std::uint64_t x = w ^ 0x5F5F5F5F5F5F5F5Fu;  // zero bytes where '_'
-    const std::uint64_t nonzero = ((x & kLow7) + kLow7) | x;
-    const std::uint64_t zero = ~nonzero & kHigh;
-    StoreWord(o + i, w ^ ((zero >> 7) * ('_' ^ ' ')));
-  }
-#endif
-}
+using in_place::Copy;
+using in_place::kSlack;
+using in_place::Right;
+using in_place::UnderscoresAsBlanks;
 
 std::size_t AtLeast(std::size_t n, std::size_t width) { return n < width ? width : n; }
 
