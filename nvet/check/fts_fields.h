@@ -52,21 +52,22 @@ bool HasNoPstnLine(std::string_view phone);
 // The fields from the places of the line's first `found` commas.
 template <class Place>
 inline EntryFields FieldsFrom(std::string_view line, const Place* comma, std::size_t found) {
-  EntryFields e;
-  e.fields = found + 1;
   const char* const p = line.data();
   if (found == 7) {  // the usual entry: every field there
     const auto at = [&](std::size_t k) { return static_cast<std::size_t>(comma[k]); };
-    e.keyword = std::string_view(p, at(0));
-    e.number = std::string_view(p + at(0) + 1, at(1) - at(0) - 1);
-    e.name = std::string_view(p + at(1) + 1, at(2) - at(1) - 1);
-    e.location = std::string_view(p + at(2) + 1, at(3) - at(2) - 1);
-    e.sysop = std::string_view(p + at(3) + 1, at(4) - at(3) - 1);
-    e.phone = std::string_view(p + at(4) + 1, at(5) - at(4) - 1);
-    e.speed = std::string_view(p + at(5) + 1, at(6) - at(5) - 1);
-    e.flags = std::string_view(p + at(6) + 1, line.size() - at(6) - 1);
-    return e;
+    const auto between = [&](std::size_t k) { return std::string_view(p + at(k) + 1, at(k + 1) - at(k) - 1); };
+    return EntryFields{std::string_view(p, at(0)),
+                       between(0),
+                       between(1),
+                       between(2),
+                       between(3),
+                       between(4),
+                       between(5),
+                       std::string_view(p + at(6) + 1, line.size() - at(6) - 1),
+                       8};
   }
+  EntryFields e;
+  e.fields = found + 1;
   std::string_view* const field[7] = {&e.keyword, &e.number, &e.name, &e.location,
                                       &e.sysop,   &e.phone,  &e.speed};
   std::size_t start = 0;

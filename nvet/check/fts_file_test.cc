@@ -30,19 +30,21 @@ std::string Five(unsigned v) {
 }
 
 // Reads `bytes` as the file `name` the way a run does and answers the
-// findings as "line kind detail" lines.
-std::string CheckFile(const std::string& bytes, const std::string& name = "nodelist.184") {
+// findings as "line kind detail" lines. `buffered`: the lines that lie in the
+// read buffer are handed over as views of it, as a run does.
+std::string CheckFileOnce(const std::string& bytes, const std::string& name, bool buffered) {
   testing::TempDir dir;
   const std::string path = dir.Write(name, bytes);
   LineReader in(::open(path.c_str(), O_RDONLY), "test file");
   if (in.LooksLikeUnixLineEnds()) in.SetLineEnds(LineReader::LineEnds::kAny);
   in.KeepWholeLines();
   FileCheck check(path);
+  if (buffered) in.SetBeforeRefill([&check] { check.BufferEnds(); });
   Count n = 0;
   while (!in.AtEnd()) {
     if (n > 0) check.LineEnded(n, in.last_end());
     in.ReadLine();
-    check.Line(in.WholeLine(), ++n);
+    check.Line(in.WholeLine(), ++n, true, buffered && in.WholeLineInBuffer());
   }
   if (n > 0) check.LineEnded(n, in.last_end());
   const LineReader::Rest rest = in.ReadRest();
@@ -53,6 +55,13 @@ std::string CheckFile(const std::string& bytes, const std::string& name = "nodel
     s += std::to_string(f.line) + " " + std::string(KindName(f.kind)) + " " + std::string(f.text()) + "\n";
   }
   return s;
+}
+
+// Both ways, which must agree.
+std::string CheckFile(const std::string& bytes, const std::string& name = "nodelist.184") {
+  const std::string buffered = CheckFileOnce(bytes, name, true);
+  EXPECT_EQ(buffered, CheckFileOnce(bytes, name, false)) << "the lines as views of the buffer";
+  return buffered;
 }
 
 const std::string kBody = ";A\r\nZone,1,Z,L,S,1-2-3,300\r\n,2,N,L,S,1-2-3,300,CM\r\n";
@@ -80,6 +89,22 @@ TEST(FtsFileTest, TheCheckValueOverTheLinesBehindTheHeader) {
   EXPECT_EQ(CheckFile(";A : " + Five(BitwiseCrc(long_line)) + "\r\n" + long_line + "\x1A"), "");
   EXPECT_EQ(CheckFile(";A : 00000\r\n" + long_line + "\x1A"),
             "1 crc-mismatch header 00000, file " + Five(BitwiseCrc(long_line)) + "\n");
+}
+
+// A file of several read buffers, lines of every length (some longer than
+// 255, some across a refill), mostly CR LF and now and then a CR alone: the
+// check value is that of the lines each ended by CR LF.
+TEST(FtsFileTest, TheCheckValueAcrossBufferRefills) {
+  std::string body, normalized;
+  for (int i = 0; body.size() < 5 * 65536; ++i) {
+    const std::string line = ",1,N,L,S,1-2-3,300," + std::string(static_cast<std::size_t>(i * 37 % 400), 'a' + i % 26);
+    body += line + (i % 29 == 5 ? "\r" : "\r\n");
+    normalized += line + "\r\n";
+  }
+  const unsigned crc = BitwiseCrc(normalized);
+  EXPECT_EQ(CheckFile(";A : " + Five(crc) + "\r\n" + body + "\x1A"), "7 line-ends CR without LF\n");
+  EXPECT_EQ(CheckFile(";A : " + Five(crc ^ 1) + "\r\n" + body + "\x1A"),
+            "1 crc-mismatch header " + Five(crc ^ 1) + ", file " + Five(crc) + "\n7 line-ends CR without LF\n");
 }
 
 TEST(FtsFileTest, HeaderWithoutCheckValue) {
