@@ -26,7 +26,7 @@ bool FdSink::IsTerminal() const { return ::isatty(fd_) == 1; }
 
 void OutBuffer::Reserve(std::size_t n) {
   if (n <= capacity_) return;
-  std::unique_ptr<char[]> data(new char[n]());  // zeroed: room read beyond a text holds no garbage
+  std::unique_ptr<char[]> data(new char[n]);
   if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
   data_ = std::move(data);
   capacity_ = n;

@@ -121,7 +121,7 @@ NVET_INLINE void UnderscoresAsBlanks(char* o, std::size_t n) {
 
 // The index of the first byte of the `n` at `o` that JSON cannot take as it
 // is (below 0x20, 0x7F and above, '"' and '\\'); `n` when there is none.
-// Reads up to `n` rounded up to sixteen.
+// Reads up to `n` rounded up to sixteen; what lies beyond `n` does not count.
 NVET_INLINE std::size_t FirstNotJsonPlain(const char* o, std::size_t n) {
 #if defined(__SSE2__)
   const __m128i blank = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
@@ -131,11 +131,9 @@ NVET_INLINE std::size_t FirstNotJsonPlain(const char* o, std::size_t n) {
     // Signed bytes: 0x80 and above are below 0x20 too.
     const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi8(blank, w), _mm_cmpeq_epi8(w, del)),
                                      _mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
-    if (mask != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      return at < n ? at : n;
-    }
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
+    if (n - i < 16) mask &= (1u << (n - i)) - 1;  // the bytes beyond the text do not count
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
   return n;
 #else

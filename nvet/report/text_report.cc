@@ -18,12 +18,6 @@ constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 }  // namespace
 
-SysopForm SysopFormOf(Kind kind) {
-  return kind == Kind::kEmbeddedSpace || kind == Kind::kDuplicateFlag || kind == Kind::kTooManyFlags
-             ? SysopForm::kAsRead
-             : SysopForm::kSpaced;
-}
-
 void TextReport::Begin(const RunHeader& header) {
   const timer::ClockReading& d = header.date;
   const int month = d.month >= 1 && d.month <= 12 ? d.month : 1;

@@ -24,7 +24,11 @@ namespace nvet {
 // How a finding's sysop is printed: as read from the nodelist, or with its
 // underscores shown as blanks.
 enum class SysopForm { kAsRead, kSpaced };
-SysopForm SysopFormOf(Kind kind);
+constexpr SysopForm SysopFormOf(Kind kind) {
+  return kind == Kind::kEmbeddedSpace || kind == Kind::kDuplicateFlag || kind == Kind::kTooManyFlags
+             ? SysopForm::kAsRead
+             : SysopForm::kSpaced;
+}
 
 class TextReport : public FindingSink {
  public:
