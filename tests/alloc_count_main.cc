@@ -37,8 +37,11 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-// Nets of a hub and 40 nodes each, every fault kind now and then.
-std::string Nodelist(int nets) {
+// Nets of a hub and 40 nodes each, every fault kind now and then. With
+// `fts` the flags also carry what the standards' checks look at (Internet
+// flags with and without an address, mail periods, implied flags, a
+// coordinator flag) and flag fields new in every net.
+std::string Nodelist(int nets, bool fts = false) {
   std::string s = "Zone,1,Z,T,Zed_Z,1-1-1,9600,CM\r\n";
   for (int n = 1; n <= nets; ++n) {
     const std::string net = std::to_string(n);
@@ -47,15 +50,20 @@ std::string Nodelist(int nets) {
     for (int i = 1; i <= 40; ++i) {
       const std::string node = std::to_string(i);
       s += "," + node + ",Sys_" + node + ",Town,Some_Sysop_Name," + (i == 1 ? "1-3-" + net : "1-4-" + node) +
-           ",9600,CM,XA,V34,V42B" + (i % 7 == 0 ? ",V32BIS,ZZ" : "") + (i % 11 == 0 ? ",U,V34,,X" : "") + "\r\n";
+           ",9600,CM,XA,V34,V42B" + (i % 7 == 0 ? ",V32BIS,ZZ" : "") + (i % 11 == 0 ? ",U,V34,,X" : "") +
+           (!fts                ? ""
+            : i % 5 == 0        ? ",V32B,IBN,INA:n" + node + ".example.org,U,NEC,N" + net
+            : i % 3 == 0        ? ",V32,IBN:" + node + ".example.org:24554,#0" + std::to_string(i % 10)
+                                : ",IBN,ITN:2323") +
+           "\r\n";
     }
     s += ";S end of net\r\n";
   }
   return s;
 }
 
-long AllocationsOfRun(const nvet::testing::TempDir& dir, int nets, bool json = false) {
-  const std::string ndl = dir.Write("nodelist", Nodelist(nets));
+long AllocationsOfRun(const nvet::testing::TempDir& dir, int nets, bool json = false, bool fts = false) {
+  const std::string ndl = dir.Write("nodelist", Nodelist(nets, fts));
   const std::string cfg = dir.Write("nvet.cfg", "VALID CM\r\nVALID XA\r\nVALID V34\r\nVALID V42B\r\nSUGGEST V32BIS V32B\r\nSPEED 9600\r\n");
   nvet::StringSink report, console;
   timer::ScriptedClock clock({timer::ClockReading{}});
@@ -63,6 +71,7 @@ long AllocationsOfRun(const nvet::testing::TempDir& dir, int nets, bool json = f
   const long before = g_allocations;
   std::vector<std::string> args = {"-a", "-p", "-h", "-k", "-c" + cfg, ndl};
   if (json) args.insert(args.begin(), "--json=" + dir.path() + "/findings.jsonl");
+  if (fts) args.insert(args.begin(), "--fts");
   const int status = nvet::RunNvet(args, io);
   const long used = g_allocations - before;
   if (status != 0) std::exit(2);
@@ -88,6 +97,15 @@ int main() {
   std::printf("with --json=FILE: %ld for 200 nets, %ld for 2000 nets\n", small_json, large_json);
   if (large_json - small_json > 100) {
     std::printf("FAIL: %ld more allocations for 77,400 more lines with JSON\n", large_json - small_json);
+    return 1;
+  }
+  // With the standards' checks, whose memory of flag fields grows by
+  // doubling.
+  const long small_fts = AllocationsOfRun(dir, 200, false, true);
+  const long large_fts = AllocationsOfRun(dir, 2000, false, true);
+  std::printf("with --fts: %ld for 200 nets, %ld for 2000 nets\n", small_fts, large_fts);
+  if (large_fts - small_fts > 100) {
+    std::printf("FAIL: %ld more allocations for 77,400 more lines with --fts\n", large_fts - small_fts);
     return 1;
   }
   return 0;
