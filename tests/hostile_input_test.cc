@@ -254,5 +254,35 @@ TEST(HostileInputTest, RememberedFieldsStayWithinTheirBytes) {
 #endif
 }
 
+TEST(HostileInputTest, DistinctLongFlagFieldsStayWithinTheirBytes) {
+#ifdef NVET_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#else
+  // 100,000 entries, each with a flag field of its own: an unknown flag that
+  // only it has and 32 flags matching a pattern. Remembering every field's
+  // outcome and every flag would take about 75 MB; the caches are bounded
+  // (16 MB each), and the run has to end normally within 64 MB of address
+  // space with every flag counted.
+  std::string ndl;
+  for (int i = 0; i < 100000; ++i) {
+    ndl += "," + std::to_string(i + 1) + ",S,T,O,1-2-3,9600,G" + std::to_string(i);
+    for (int k = 0; k < 32; ++k) ndl += ",F" + std::to_string(k) + "Z";
+    ndl += "\r\n";
+  }
+  TempDir dir;
+  dir.Write("nvet.cfg", "SPEED 9600\r\nVALID F*\r\n");
+  dir.Write("nodelist", ndl);
+  const std::string cmd = "cd '" + dir.path() + "' && ulimit -v 65536 && '" + NvetBinary() +
+                          "' -k nodelist >report 2>console";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  const std::string console = ReadFile(dir.path() + "/console");
+  EXPECT_EQ(WEXITSTATUS(rc), 0) << console.substr(console.size() > 100 ? console.size() - 100 : 0);
+  const std::string report = ReadFile(dir.path() + "/report");
+  EXPECT_NE(report.find(" 3200000 - F*\r\n"), std::string::npos);
+  EXPECT_NE(report.find("  100000 Unknown\r\n"), std::string::npos);
+#endif
+}
+
 }  // namespace
 }  // namespace nvet::testing

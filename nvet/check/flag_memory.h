@@ -48,8 +48,11 @@ class FlagMemory {
 
   // What `flag` matches.
   FlagInfo LookUp(std::string_view flag) {
+    return LookUp(flag, flag.size() <= 8 ? ShortWord(flag.data(), flag.size()) : 0);
+  }
+  // The same, with `word` the flag's first eight bytes (ShortWord).
+  FlagInfo LookUp(std::string_view flag, std::uint64_t word) {
     if (remember_ && flag.size() <= 8) {
-      const std::uint64_t word = ShortWord(flag.data(), flag.size());
       const ShortFlag& front = short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
       if (front.word == word && front.len == flag.size()) return front.info;
     }

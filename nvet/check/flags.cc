@@ -184,15 +184,7 @@ constexpr std::size_t kMaxRemembered = 0xFFFF;
 // time, as it costs about as much as taking its outcome.
 constexpr std::size_t kMaxRememberedCounts = 1024;
 
-// Whether the outcome of the field just analysed is small enough to keep.
-bool WorthRemembering(const CheckContext& c, const Entry& e) {
-  if (e.FLAGFIELD.size() > kMaxRemembered) return false;
-  std::size_t counts = e.FALSEUFLAGS.size() + e.FEXCL.size();
-  if (c.options.KEEPCOUNT && e.ISFLAG) {
-    for (const FlagMemory::FlagInfo& info : e.FLAGINFO) counts += info.valid_len;
-  }
-  return counts <= kMaxRememberedCounts;
-}
+
 
 std::uint32_t FlagWord(std::string_view flag, std::string_view base) {
   if (flag.empty()) return 0;
@@ -207,10 +199,23 @@ std::string_view FlagOf(std::uint32_t word, std::string_view base) {
 // Puts the outcome of the field just analysed together in the memory's
 // scratch. `first_finding` is the first finding the analysis made,
 // `elements` how many elements the field had.
-void Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_finding, std::size_t elements) {
+// Answers false when the outcome is too large to keep (see
+// kMaxRememberedCounts).
+bool Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_finding, std::size_t elements) {
+  if (e.FLAGFIELD.size() > kMaxRemembered) return false;
+  const bool count = c.options.KEEPCOUNT;
+  bool isdn = false;
+  std::size_t unknown = 0, valid = 0;
+  if (e.ISFLAG) {
+    for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
+      isdn = isdn || info.isdn;
+      unknown += info.valid_len == 0 ? 1 : 0;
+      valid += info.valid_len;
+    }
+  }
+  if (e.FALSEUFLAGS.size() + e.FEXCL.size() + (count ? valid : 0) > kMaxRememberedCounts) return false;
   std::vector<std::uint32_t>& r = m.FieldScratch();
   r.clear();
-  const bool count = c.options.KEEPCOUNT;
   std::uint32_t bits = 0;
   const auto set = [&bits](bool indicator, std::uint32_t bit) {
     if (indicator) bits |= bit;
@@ -228,14 +233,6 @@ void Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_
   set(e.ISEXCL, kExcl);
   set(e.ISBAD, kBad);
   set(e.TOOMANY, kTooMany);
-  bool isdn = false;
-  std::size_t unknown = 0;
-  if (e.ISFLAG) {
-    for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
-      isdn = isdn || info.isdn;
-      unknown += info.valid_len == 0 ? 1 : 0;
-    }
-  }
   if (!isdn && e.ISU) {
     for (const std::string_view f : e.UFLAGS) isdn = isdn || HoldsIsdn(f);
   }
@@ -243,16 +240,18 @@ void Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_
   const std::size_t findings = e.findings.size() - first_finding;
   const bool more = (bits & ~(kIsFlag | kIsdn)) != 0 || unknown != 0 || findings != 0 || !e.FEXCL.empty();
   set(more, kMore);
-  r.push_back(bits);
-  r.push_back(0);
-  for (const auto& [flag, v] : e.FALSEUFLAGS) r.push_back(static_cast<std::uint32_t>(v));
+  const std::size_t counts = e.FALSEUFLAGS.size() + (count ? valid : 0);
+  r.resize(2 + counts);
+  std::uint32_t* w = r.data();
+  *w++ = bits;
+  *w++ = static_cast<std::uint32_t>(counts);
+  for (const auto& [flag, v] : e.FALSEUFLAGS) *w++ = static_cast<std::uint32_t>(v);
   if (count && e.ISFLAG) {
     for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
-      for (const std::uint32_t v : m.ValidOf(info)) r.push_back(v);
+      for (const std::uint32_t v : m.ValidOf(info)) *w++ = v;
     }
   }
-  r[1] = static_cast<std::uint32_t>(r.size() - 2);
-  if (!more) return;
+  if (!more) return true;
   const std::string_view field = e.FLAGFIELD, checked = e.CHECKEDFIELD;
   r.push_back(count ? static_cast<std::uint32_t>(e.FEXCL.size()) : 0);
   r.push_back(static_cast<std::uint32_t>(findings));
@@ -284,6 +283,7 @@ void Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_
     r.push_back(FlagWord(b.second, checked));
     r.push_back(static_cast<std::uint32_t>(b.pair));
   }
+  return true;
 }
 
 // Upper-cases the field in place, eight bytes at a time.
@@ -460,13 +460,13 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
 
   // Duplicates, the second copy as written.
   std::uint64_t key[kKept];
+  for (std::size_t k = 0; k < regs; ++k) key[k] = KeyOf(reg[k]);
   if (regs > 1) {
     // Each flag's first word and length picks one of 64 bits: only when two
     // pick the same one are the flags compared in pairs.
     std::uint64_t seen = 0;
     bool again = false;
     for (std::size_t k = 0; k < regs; ++k) {
-      key[k] = KeyOf(reg[k]);
       const std::uint64_t bit = std::uint64_t{1} << (((key[k] + reg[k].len) * 0x9E3779B97F4A7C15ull) >> 58);
       again = again || (seen & bit) != 0;
       seen |= bit;
@@ -490,9 +490,9 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
     const std::string_view f = reg[k].text();
     if (f[0] == '#' || f[0] == '!') continue;
     if (IsXFlag(fts, f)) xs[x_count++] = static_cast<std::uint8_t>(e.FLAGS.size());
-    if (regs > 1) key[e.FLAGS.size()] = key[k];  // k is never behind it
+    e.FLAGINFO.push_back(m.LookUp(f, key[k]));
+    key[e.FLAGS.size()] = key[k];  // k is never behind it
     e.FLAGS.push_back(f);
-    e.FLAGINFO.push_back(m.LookUp(f));
   }
   if (e.FLAGS.empty()) {
     e.ISFLAG = false;
@@ -525,8 +525,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   const std::size_t first_finding = e.findings.size();
   TakeCheckedField(c, e);
   const std::size_t elements = AnalyseFresh(c, e, m, t, h);
-  if (m.Remembers() && WorthRemembering(c, e)) {
-    Remember(c, e, m, first_finding, elements);
+  if (m.Remembers() && Remember(c, e, m, first_finding, elements)) {
     m.KeepField(e.FLAGFIELD);
     if (e.ISFLAG) TakeKnown(e, t, m.FieldScratch());
   }
