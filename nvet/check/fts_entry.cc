@@ -51,6 +51,17 @@ std::string_view EntryCheck::address() {
   return address_;
 }
 
+EntryFields EntryCheck::SplitUnmarked(std::string_view line) {
+  if (line.size() <= LineMarks::kMarkedBytes) {
+    LineMarks own;
+    MarkLine(line, own);
+    odd_ = own.HasOdd() ? own.last_odd : std::string_view::npos;
+    return FieldsAt(line, own.comma, own.commas);
+  }
+  odd_ = LastOdd(line);
+  return SplitEntry(line);
+}
+
 void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given) {
   out.Clear();
   address_.clear();
@@ -59,16 +70,13 @@ void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* giv
   odd_ = 0;  // unknown: a comment line is not looked through
   CheckLineLength(line, out);
   if (!line.empty() && line[0] == ';') return;
-  // One scan (16 or 32 bytes at a time) finds the commas and the last byte
-  // out of range; the reader's when it has made it.
-  LineMarks own;
-  const bool marked = line.size() <= LineMarks::kMarkedBytes;
-  if (marked && (given == nullptr || given->length != line.size())) {
-    MarkLine(line, own);
-    given = &own;
+  // The commas and the last byte out of range from the reader's marks (one
+  // scan, 16 or 32 bytes at a time), else found here.
+  const EntryFields e = given != nullptr && given->length == line.size() ? FieldsAt(line, given->comma, given->commas)
+                                                                        : SplitUnmarked(line);
+  if (given != nullptr && given->length == line.size()) {
+    odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
   }
-  const EntryFields e = marked ? FieldsAt(line, given->comma, given->commas) : SplitEntry(line);
-  odd_ = marked ? (given->HasOdd() ? given->last_odd : std::string_view::npos) : LastOdd(line);
   CheckCharacters(line, odd_, out);
 
   sysop_ = e.sysop;

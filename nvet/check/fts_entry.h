@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "nvet/check/fts_fields.h"
 #include "nvet/check/fts_flags.h"
 #include "nvet/core/fts_list.h"
 #include "nvet/io/scan.h"
@@ -48,6 +49,8 @@ class EntryCheck {
     std::string address;
   };
   void NewScope(Scope s);
+  // The fields of a line the reader gave no marks of; sets odd_.
+  EntryFields SplitUnmarked(std::string_view line);
   void CheckCoordinatorFlags(std::string_view keyword, FtsList& out);
 
   FlagCheck flags_;

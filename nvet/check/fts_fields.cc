@@ -112,15 +112,13 @@ EntryFields SplitEntry(std::string_view line) {
   return FieldsAt(line, comma, found);
 }
 
-void CheckLineLength(std::string_view line, FtsList& out) {
-  if (line.size() <= kMaxLineLength) return;
+void AddLongLine(std::string_view line, FtsList& out) {
   std::string& d = out.Add(Kind::kLongLine);
   AppendNumber(d, line.size());
   d.append(" characters");
 }
 
-void CheckCharacters(std::string_view line, std::size_t odd, FtsList& out) {
-  if (odd >= line.size()) return;
+void AddBadChar(std::string_view line, std::size_t odd, FtsList& out) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(line[odd]));
   std::string& d = out.Add(Kind::kBadChar);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "nvet/check/fts_tables.h"
 #include "nvet/core/fts_list.h"
 
 namespace nvet::fts {
@@ -29,12 +30,15 @@ inline EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, st
 std::size_t LastOdd(std::string_view line);
 
 // "long-line" for a line (comment lines too) longer than 157 characters.
-void CheckLineLength(std::string_view line, FtsList& out);
+inline void CheckLineLength(std::string_view line, FtsList& out);
 
 // "bad-char" once for an entry line holding a byte outside 20h-7Eh, the last
 // of them at `odd` (as LastOdd finds it); the detail names that byte and its
 // column.
-void CheckCharacters(std::string_view line, std::size_t odd, FtsList& out);
+inline void CheckCharacters(std::string_view line, std::size_t odd, FtsList& out);
+// Their findings, once the rule is known to be broken.
+void AddLongLine(std::string_view line, FtsList& out);
+void AddBadChar(std::string_view line, std::size_t odd, FtsList& out);
 
 // The keyword, number, sysop, phone and speed fields: "bad-keyword",
 // "bad-number", "bad-sysop", "bad-phone", "ip-phone" and "speed-300".
@@ -85,6 +89,14 @@ inline EntryFields FieldsFrom(std::string_view line, const Place* comma, std::si
 
 inline EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, std::size_t found) {
   return FieldsFrom(line, comma, found);
+}
+
+inline void CheckLineLength(std::string_view line, FtsList& out) {
+  if (line.size() > kMaxLineLength) AddLongLine(line, out);
+}
+
+inline void CheckCharacters(std::string_view line, std::size_t odd, FtsList& out) {
+  if (odd < line.size()) AddBadChar(line, odd, out);
 }
 
 }  // namespace nvet::fts

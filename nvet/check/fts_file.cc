@@ -52,8 +52,7 @@ void FileCheck::LookAt(std::string_view line, Count number) {
   }
 }
 
-void FileCheck::LineEnded(Count number, LineReader::LineEnd end) {
-  if (bad_end_line_ != 0 || end == LineReader::LineEnd::kCrLf) return;
+void FileCheck::FirstBadEnd(Count number, LineReader::LineEnd end) {
   bad_end_line_ = number;
   switch (end) {
     case LineReader::LineEnd::kCr:

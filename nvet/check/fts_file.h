@@ -37,7 +37,9 @@ class FileCheck {
   // The reader's buffer is about to be overwritten or moved.
   void BufferEnds() { crc_.BufferEnds(); }
   // How line `number` ended, once that is known.
-  void LineEnded(Count number, LineReader::LineEnd end);
+  void LineEnded(Count number, LineReader::LineEnd end) {
+    if (bad_end_line_ == 0 && end != LineReader::LineEnd::kCrLf) FirstBadEnd(number, end);
+  }
   // After the last line: whether a 0x1A ended the data and how many bytes
   // follow it. Fills `out` (cleared first) with, in this order,
   // "crc-mismatch" or "no-crc", "day-mismatch", "eof" and "line-ends".
@@ -46,6 +48,7 @@ class FileCheck {
  private:
   // The header, and a line feed inside the line.
   void LookAt(std::string_view line, Count number);
+  void FirstBadEnd(Count number, LineReader::LineEnd end);
 
   std::string day_;  // the file name's 3-digit extension, or empty
   std::string header_;

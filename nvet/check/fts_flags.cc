@@ -454,7 +454,7 @@ const FlagCheck::Kept* FlagCheck::Find(std::string_view field, std::uint64_t has
     if (s == 0) return nullptr;
     const Kept& k = kept_[s - 1];
     if (k.hash == hash && k.key_length == field.size() &&
-        std::memcmp(texts_.data() + k.key_at, field.data(), field.size()) == 0) {
+        (field.empty() || std::memcmp(texts_.data() + k.key_at, field.data(), field.size()) == 0)) {
       return &k;
     }
   }

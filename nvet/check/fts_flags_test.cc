@@ -203,6 +203,13 @@ TEST(FtsFlagsTest, RememberedFieldsGiveTheFindingsOfFreshOnes) {
     }
   }
   EXPECT_EQ(remembering.fields_kept(), std::size(fields));
+  // A line without a flag field has none, not even an empty text: seen
+  // twice, it is remembered like the empty field.
+  for (int round = 0; round < 2; ++round) {
+    b.Clear();
+    remembering.Check(std::string_view(), "N", "1-2-3", b);
+    EXPECT_EQ(Shown(b), "");
+  }
 }
 
 // Past its byte cap the memory keeps no more fields, and those are worked

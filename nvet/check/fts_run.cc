@@ -2,10 +2,6 @@
 
 namespace nvet {
 
-void FtsRun::BeforeLine(const LineReader& in, Count lines_read) {
-  if (lines_read > 0) file_.LineEnded(lines_read, in.last_end());
-}
-
 std::span<const Finding> FtsRun::Line(std::string_view whole, Count number, const LineMarks* marks,
                                       std::span<const Finding> classic, bool in_buffer) {
   entry_.Check(whole, entry_list_, marks);

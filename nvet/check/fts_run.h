@@ -25,7 +25,9 @@ class FtsRun {
 
   // Before the next line is read from `in` (`lines_read` lines so far, the
   // reader keeping whole lines): the end of the line before is known now.
-  void BeforeLine(const LineReader& in, Count lines_read);
+  void BeforeLine(const LineReader& in, Count lines_read) {
+    if (lines_read > 0) file_.LineEnded(lines_read, in.last_end());
+  }
 
   // The reader's buffer is about to be overwritten or moved (see
   // LineReader::SetBeforeRefill).
