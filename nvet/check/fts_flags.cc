@@ -120,6 +120,12 @@ void FlagCheck::RegisterGroup(std::string_view names, std::vector<int>& ids) {
 FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
   key_ = &key;
   memory_cap_ = memory_cap;
+  // 4096 front slots, fewer when that would take more than an eighth of the cap.
+  std::size_t slots = 4096;
+  while (slots > 2 && slots * sizeof(Front) * 8 > memory_cap) slots /= 2;
+  front_.assign(slots, Front{});
+  front_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(slots));
+  front_multiplier_ = key.Multiplier();
 }
 
 FlagCheck::FlagCheck() {
@@ -401,9 +407,37 @@ bool FlagCheck::NoAddressFor(std::string_view name, std::string_view phone) {
 
 void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
   std::uint64_t hash = 0;
+  Front* front = nullptr;
+  std::uint64_t w[3] = {0, 0, 0};
   if (key_ != nullptr) {
-    hash = key_->Text(field);
-    if (const Kept* k = Find(field, hash)) {
+    const Kept* k = nullptr;
+    const std::size_t n = field.size();
+    if (n <= kFrontField) {
+      const char* p = field.data();
+      if (n >= 8) {
+        // Whole words, then the last bytes from the last eight shifted down.
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) w[i / 8] = pcstring::LoadWord(p + i);
+        if (i < n) w[i / 8] = pcstring::LoadWord(p + n - 8) >> (8 * (8 - (n - i)));
+      } else {
+        for (std::size_t i = 0; i < n; ++i) w[0] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+      }
+      const std::uint64_t mix = ((w[0] + n) * front_multiplier_) ^ (w[1] * 0x9E3779B97F4A7C15ull) ^
+                                (w[2] * 0xC2B2AE3D27D4EB4Full);
+      front = &front_[(mix * front_multiplier_) >> front_shift_];
+      if (front->kept != 0 && front->length == n && front->w[0] == w[0] && front->w[1] == w[1] &&
+          front->w[2] == w[2]) {
+        k = &kept_[front->kept - 1];
+      }
+    }
+    if (k == nullptr) {
+      hash = key_->Text(field);
+      k = Find(field, hash);
+      if (k != nullptr && front != nullptr) {
+        *front = Front{{w[0], w[1], w[2]}, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(k - kept_.data() + 1)};
+      }
+    }
+    if (k != nullptr) {
       present_ = k->coordinator;
       const Item* item = items_.data() + k->first;
       const auto add = [&](std::uint32_t n) {
@@ -422,7 +456,9 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
     }
   }
   Analyse(field);
-  if (key_ != nullptr) Remember(field, hash);
+  if (key_ != nullptr && Remember(field, hash) && front != nullptr) {
+    *front = Front{{w[0], w[1], w[2]}, static_cast<std::uint32_t>(field.size()), static_cast<std::uint32_t>(kept_.size())};
+  }
   for (const FtsFinding& f : before_.all()) out.AddKept(f.kind, f.detail);
   if (!bare_.empty() && NoAddressFor(name, phone)) {
     for (const std::string_view b : bare_) out.AddKept(Kind::kNoAddress, b);
@@ -442,7 +478,7 @@ std::size_t BytesAfter(std::size_t size, std::size_t capacity, std::size_t more,
 }  // namespace
 
 std::size_t FlagCheck::memory_bytes() const {
-  return kept_.capacity() * sizeof(Kept) + kept_slots_.capacity() * sizeof(std::uint32_t) + texts_.capacity() +
+  return front_.capacity() * sizeof(Front) + kept_.capacity() * sizeof(Kept) + kept_slots_.capacity() * sizeof(std::uint32_t) + texts_.capacity() +
          items_.capacity() * sizeof(Item);
 }
 
@@ -460,7 +496,7 @@ const FlagCheck::Kept* FlagCheck::Find(std::string_view field, std::uint64_t has
   }
 }
 
-void FlagCheck::Remember(std::string_view field, std::uint64_t hash) {
+bool FlagCheck::Remember(std::string_view field, std::uint64_t hash) {
   const std::size_t count = before_.size() + bare_.size() + after_.size();
   std::size_t text = field.size();
   for (const FtsFinding& f : before_.all()) text += f.detail.size();
@@ -469,12 +505,12 @@ void FlagCheck::Remember(std::string_view field, std::uint64_t hash) {
   const bool grow = (kept_.size() + 1) * 2 > kept_slots_.size();
   const std::size_t slot_bytes =
       (grow ? std::max<std::size_t>(64, 2 * kept_slots_.size()) : kept_slots_.capacity()) * sizeof(std::uint32_t);
-  const std::size_t bytes = slot_bytes + BytesAfter(kept_.size(), kept_.capacity(), 1, sizeof(Kept)) +
+  const std::size_t bytes = front_.capacity() * sizeof(Front) + slot_bytes + BytesAfter(kept_.size(), kept_.capacity(), 1, sizeof(Kept)) +
                             BytesAfter(texts_.size(), texts_.capacity(), text, 1) +
                             BytesAfter(items_.size(), items_.capacity(), count, sizeof(Item));
   if (bytes > memory_cap_ || items_.size() + count > UINT32_MAX || texts_.size() + text > UINT32_MAX ||
       kept_.size() + 1 >= UINT32_MAX) {
-    return;
+    return false;
   }
   Kept k;
   k.hash = hash;
@@ -508,6 +544,7 @@ void FlagCheck::Remember(std::string_view field, std::uint64_t hash) {
     while (kept_slots_[i] != 0) i = (i + 1) & mask;
     kept_slots_[i] = static_cast<std::uint32_t>(kept_.size());
   }
+  return true;
 }
 
 }  // namespace nvet::fts

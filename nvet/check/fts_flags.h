@@ -83,7 +83,8 @@ class FlagCheck {
   void Analyse(std::string_view field);
   // Whether the protocol flags of bare_ find no address in the entry.
   static bool NoAddressFor(std::string_view name, std::string_view phone);
-  void Remember(std::string_view field, std::uint64_t hash);
+  // Whether it kept the field.
+  bool Remember(std::string_view field, std::uint64_t hash);
 
   // What a remembered field gave: its text is texts_[key_at, key_at +
   // key_length), its findings items_[first, first + before + bare + after),
@@ -108,6 +109,19 @@ class FlagCheck {
   std::vector<std::uint32_t> kept_slots_;
   std::vector<Item> items_;
   std::string texts_;
+  // In front of that table, the fields of up to 24 bytes last found, by
+  // their bytes as three words (zeros after the field): a slot is taken over
+  // by the next field that falls on it, so that a field is found without
+  // hashing its text, and fields that fall on one slot only cost a hash.
+  static constexpr std::size_t kFrontField = 24;
+  struct Front {
+    std::uint64_t w[3] = {0, 0, 0};
+    std::uint32_t length = 0;
+    std::uint32_t kept = 0;  // 1 + the index in kept_, 0 for an empty slot
+  };
+  std::vector<Front> front_;
+  unsigned front_shift_ = 64;
+  std::uint64_t front_multiplier_ = 0;
   FtsList before_, after_;
   std::vector<std::string_view> bare_;
 
