@@ -28,7 +28,7 @@ using Word = LineIndex::Word;
 
 // Each path's bits of the 64 bytes at `at`.
 template <bool kLf>
-inline Word PortableMasks(const char* at) {
+inline void PortableMasks(const char* at, Word* out) {
   using namespace pcstring;
   Word k{};
   for (unsigned j = 0; j < 8; ++j) {
@@ -40,7 +40,7 @@ inline Word PortableMasks(const char* at) {
     k.odd |= ByteBits(OutOfRangeBytes(w)) << (8 * j);
     k.lower |= ByteBits(LowerBytes(w)) << (8 * j);
   }
-  return k;
+  *out = k;
 }
 
 #if defined(__x86_64__)
@@ -48,7 +48,7 @@ inline Word PortableMasks(const char* at) {
 // 0x21 (0x7F and the bytes from 0x80 up turn negative); it is 'a' to 'z' when
 // moved by 0x1F it lies in -128 to -103.
 template <bool kLf>
-inline Word Sse2Masks(const char* at) {
+inline void Sse2Masks(const char* at, Word* out) {
   Word k{};
   for (unsigned j = 0; j < 4; ++j) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * j));
@@ -62,26 +62,39 @@ inline Word Sse2Masks(const char* at) {
     k.odd |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(odd))} << (16 * j);
     k.lower |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lower))} << (16 * j);
   }
-  return k;
+  *out = k;
 }
 
+// The masks of 32 bytes go straight into the halves of the words (x86-64 is
+// little-endian). Without LF line ends, a CR or 0x1A is a byte equal to the
+// entry of its low four bits in a table that holds them (the table gives 0
+// for the bytes from 0x80 up).
 template <bool kLf>
-__attribute__((target("avx2"))) inline Word Avx2Masks(const char* at) {
-  Word k{};
+__attribute__((target("avx2"))) inline void Avx2Masks(const char* at, Word* out) {
+  const __m256i ends_by_low_bits = _mm256_setr_epi8(
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, kEof, -1, -1, '\r', -1, -1,
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, kEof, -1, -1, '\r', -1, -1);
   for (unsigned j = 0; j < 2; ++j) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * j));
-    __m256i ends =
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kEof)));
-    if constexpr (kLf) ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
+    __m256i ends;
+    if constexpr (kLf) {
+      ends = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
+                                             _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kEof))),
+                             _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
+    } else {
+      ends = _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(ends_by_low_bits, v));
+    }
     const __m256i comma = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(','));
     const __m256i odd = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), _mm256_add_epi8(v, _mm256_set1_epi8(1)));
     const __m256i lower = _mm256_cmpgt_epi8(_mm256_set1_epi8(-102), _mm256_add_epi8(v, _mm256_set1_epi8(0x1F)));
-    k.end |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(ends))} << (32 * j);
-    k.comma |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(comma))} << (32 * j);
-    k.odd |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(odd))} << (32 * j);
-    k.lower |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lower))} << (32 * j);
+    const std::uint32_t masks[4] = {
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(ends)), static_cast<std::uint32_t>(_mm256_movemask_epi8(comma)),
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(odd)), static_cast<std::uint32_t>(_mm256_movemask_epi8(lower))};
+    std::memcpy(reinterpret_cast<char*>(&out->end) + 4 * j, &masks[0], 4);
+    std::memcpy(reinterpret_cast<char*>(&out->comma) + 4 * j, &masks[1], 4);
+    std::memcpy(reinterpret_cast<char*>(&out->odd) + 4 * j, &masks[2], 4);
+    std::memcpy(reinterpret_cast<char*>(&out->lower) + 4 * j, &masks[3], 4);
   }
-  return k;
 }
 #endif
 
@@ -90,11 +103,12 @@ __attribute__((target("avx2"))) inline Word Avx2Masks(const char* at) {
 // the AVX2 masks are inlined only into a function built for AVX2.)
 #define NVET_BUILD(WordOf)                                         \
   std::size_t i = 0;                                               \
-  for (; i + 64 <= n; i += 64) *out++ = WordOf(b + i);             \
+  for (; i + 64 <= n; i += 64) WordOf(b + i, out++);               \
   if (i < n) {                                                     \
     char block[64] = {};                                           \
     std::memcpy(block, b + i, n - i);                              \
-    Word w = WordOf(block);                                        \
+    Word w;                                                        \
+    WordOf(block, &w);                                             \
     const std::uint64_t keep = (std::uint64_t{1} << (n - i)) - 1;  \
     w.end &= keep;                                                 \
     w.comma &= keep;                                               \
