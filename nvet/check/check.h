@@ -29,12 +29,12 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
 
 // The entry's address, worked out on first use: the hierarchy must not change
 // between two uses within one entry.
-inline const std::string& Address(Entry& e, const Hierarchy& h) {
+inline std::string_view Address(Entry& e, const Hierarchy& h) {
   if (!e.ADRSET) {
-    SETADR(h, h.NODE, e.ADR);
+    h.NodeAddress(e.ADR);
     e.ADRSET = true;
   }
-  return e.ADR;
+  return e.ADR.view();
 }
 
 // Whether the flag holds "ISDN", in any case.

@@ -12,6 +12,7 @@
 
 #include "nvet/check/flag_memory.h"
 #include "nvet/core/finding.h"
+#include "nvet/core/tables.h"
 #include "nvet/core/types.h"
 
 namespace nvet {
@@ -61,7 +62,7 @@ struct Entry : EntryFields {
   std::string_view ASTR;  // the line
   std::string FLAGSTR;    // see CHECKEDFIELD
 
-  std::string ADR;      // the entry's address, as listed (see Address)
+  HeldText ADR;         // the entry's address, as listed (see Address)
   std::string EARLIER;  // the address of the earlier hub left isolated
   std::string ELEMENTS;  // see TOOMANY
 

@@ -4,13 +4,14 @@ namespace nvet {
 
 void Hierarchy::SetHost(std::string_view host) {
   HOST.assign(host);
-  prefix_.clear();
+  // The prefix is cut to 255 like the address it starts.
+  prefix_.Assign(std::string_view(), 0);
   if (ZONE != "0") {
-    prefix_.append(ZONE);
-    prefix_.push_back(':');
+    prefix_.Append(ZONE, ZONE.size());
+    prefix_.Append(":", 1);
   }
-  prefix_.append(HOST);
-  prefix_.push_back('/');
+  prefix_.Append(HOST, HOST.size());
+  prefix_.Append("/", 1);
 }
 
 void SETADR(const Hierarchy& h, std::string_view node, std::string& adr) {

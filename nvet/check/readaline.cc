@@ -12,12 +12,12 @@ namespace nvet {
 namespace {
 
 // The text up to the next comma (all of it when there is none); `rest` is
-// left behind that comma (empty when there is none).
+// left behind that comma (empty, at its end, when there is none).
 std::string_view TakeField(std::string_view& rest) {
   const std::size_t c = rest.find(FS);
   if (c == std::string_view::npos) {
     const std::string_view all = rest;
-    rest = std::string_view();
+    rest.remove_prefix(rest.size());
     return all;
   }
   const std::string_view field = rest.substr(0, c);
@@ -78,9 +78,9 @@ Lead LeadOf(std::string_view lead) {
 }
 
 // How many bytes from `field` on belong to `line`, of which `field` is a
-// part; 0 for an empty field (a missing one is no view into the line).
+// part (a missing field too is an empty view into the line).
 std::size_t ReadableIn(std::string_view line, std::string_view field) {
-  return field.empty() ? 0 : static_cast<std::size_t>(line.data() + line.size() - field.data());
+  return static_cast<std::size_t>(line.data() + line.size() - field.data());
 }
 
 // Zone, Region, Host and Hub entries: the new number, the tables below it
@@ -95,7 +95,8 @@ void TakeCoordinator(const CheckContext& c, Entry& e, Hierarchy& h, Totals& t, L
     } else {
       h.LASTWASHUB = true;
     }
-    h.NextNode(num, readable);
+    h.SaveEarlier();
+    h.SetNode(num, readable);
     h.SAVHUBLINE = h.HUBLINE;
     h.HUBLINE = e.LINE;
     ++t.HUBCOUNT;
@@ -206,7 +207,7 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   if (size != 0 && text[0] == ';') {
     // A comment right after a hub (but not an ";E" comment) leaves it isolated.
     if ((size < 2 || text[1] != 'E') && h.LASTWASHUB) {
-      h.KeepEarlier();
+      h.SaveEarlier();
       e.LASTHUB = true;
     }
     return;
@@ -258,7 +259,7 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
     field[4] = std::string_view(text + c3 + 1, c4 - c3 - 1);
     field[5] = std::string_view(text + c4 + 1, c5 - c4 - 1);
   } else {
-    std::string_view rest = commas == 0 ? std::string_view() : line.substr(0, sixth - 1);
+    std::string_view rest(text, commas == 0 ? 0 : sixth - 1);
     for (std::size_t i = 0; i < 5; ++i) field[i] = TakeField(rest);
     field[5] = rest;
   }
@@ -270,7 +271,7 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
     e.ISVANILLA = true;
     ++t.VANILLACOUNT;
     h.LASTWASHUB = false;
-    h.NextNode(field[1], ReadableIn(line, field[1]));
+    h.SetNode(field[1], ReadableIn(line, field[1]));
     if (h.NODE == "0") e.ISZERO = true;
   } else {
     e.LEAD = field[0];
@@ -300,7 +301,7 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   }
   e.NAME = field[2];
   e.LOC = field[3];
-  h.NextSysop(field[4], ReadableIn(line, field[4]));  // the sysop of the entry before stays
+  h.SetSysop(field[4], ReadableIn(line, field[4]));
   e.PHONE = field[5];
 
   if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE, ReadableIn(line, e.PHONE))) e.ISPHONE = true;

@@ -69,9 +69,13 @@ NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, 
 }
 
 void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line) {
-  Row row{InlineText<ADRWID>(adr), InlineText<FWID>(sysop), InlineText<FWID>(phone), true, 0};
   const auto index = static_cast<std::uint32_t>(rows.size());
-  rows.push_back(row);
+  Row& row = rows.Append();
+  row.adr.Set(adr);
+  row.sysop.Set(sysop);
+  row.phone.Set(phone);
+  row.alive = true;
+  row.next_same_phone = 0;
   lines.push_back(line);
   ++alive;
   if (straightforward) return;

@@ -16,6 +16,48 @@
 
 namespace nvet {
 
+// A text of at most 255 bytes (longer ones cut) held in place, with room
+// behind it, so that keeping a short field is a copy of a fixed size and no
+// library call.
+class HeldText {
+ public:
+  static constexpr std::size_t kCapacity = kMaxString;
+  // The bytes behind the text that may be read: a HeldText is always
+  // readable this far.
+  static constexpr std::size_t kChunk = 32;
+
+  // Copies `s`; `readable` (at least s.size()) bytes from s.data() on may
+  // be read.
+  void Assign(std::string_view s, std::size_t readable) {
+    const std::size_t n = s.size() < kCapacity ? s.size() : kCapacity;
+    if (n <= kChunk && readable >= kChunk) {
+      std::memcpy(text_, s.data(), kChunk);  // a fixed size: a few moves
+    } else if (n > 0) {
+      std::memcpy(text_, s.data(), n);
+    }
+    len_ = n;
+  }
+  void Assign(const HeldText& o) { Assign(o.view(), kChunk); }
+  // Adds `s` behind the text, as much of it as fits.
+  void Append(std::string_view s, std::size_t readable) {
+    const std::size_t room = kCapacity - len_;
+    const std::size_t n = s.size() < room ? s.size() : room;
+    if (n <= kChunk && readable >= kChunk) {
+      std::memcpy(text_ + len_, s.data(), kChunk);  // a fixed size: a few moves
+    } else if (n > 0) {
+      std::memcpy(text_ + len_, s.data(), n);
+    }
+    len_ += n;
+  }
+  void Append(const HeldText& o) { Append(o.view(), kChunk); }
+  std::string_view view() const { return std::string_view(text_, len_); }
+  operator std::string_view() const { return view(); }
+
+ private:
+  char text_[kCapacity + kChunk];
+  std::size_t len_ = 0;
+};
+
 // One table of numbers whose scope is a zone, region or net. It never holds
 // a number twice once a reported duplicate has been taken out again, so it is
 // kept as a count per stored text. Numbers written the plain way (digits
@@ -96,6 +138,11 @@ class InlineText {
     len_ = static_cast<std::uint8_t>(s.size() > N ? N : s.size());
     if (len_ > 0) std::memcpy(text_, s.data(), len_);
   }
+  // Holds `s` now (cut to N).
+  void Set(std::string_view s) {
+    len_ = static_cast<std::uint8_t>(s.size() > N ? N : s.size());
+    if (len_ > 0) std::memcpy(text_, s.data(), len_);
+  }
   std::string_view view() const { return std::string_view(text_, len_); }
 
  private:
@@ -112,9 +159,12 @@ class BlockList {
   std::size_t size() const { return size_; }
   T& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
   const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-  void push_back(const T& v) {
+  void push_back(const T& v) { Append() = v; }
+  // A new entry at the end, to be filled in (it may hold what an entry
+  // dropped earlier held).
+  T& Append() {
     if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
-    (*this)[size_++] = v;
+    return (*this)[size_++];
   }
   // Keeps the entries for which `keep` answers true, in their order;
   // `moved(from, to)` is told where each kept entry went.

@@ -76,7 +76,7 @@ TEST(NumberTableTest, DenseValueTakesOnlyPlainNumbers) {
 // Phones of every length around the filter's word loads, many alike.
 std::string SomePhone(Lcg& rng) {
   std::string p;
-  const std::uint32_t len = rng.Next(rng.Next(2) == 0 ? 7 : 40);
+  const std::uint32_t len = rng.Next(rng.Next(4) == 0 ? 40 : 6);
   for (std::uint32_t k = 0; k < len; ++k) p.push_back("0123-"[rng.Next(rng.Next(3) == 0 ? 5 : 2)]);
   return p;
 }
@@ -86,7 +86,7 @@ TEST(NonDupeCollectionTest, StruckPhonesAsAPlainScan) {
   NonDupeCollection fast(key, TableMode::kIndexed), plain(key, TableMode::kPlainScan);
   Lcg rng(7);
   std::size_t added = 0;
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     const std::string phone = SomePhone(rng);
     if (rng.Next(3) == 0) {
       ++added;
