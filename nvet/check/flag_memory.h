@@ -1,6 +1,6 @@
 // What the checker remembers of the flags it has seen: what a flag text
-// matches, what the analysis of a whole flag field came to, and the last
-// speed. Remembering changes no result. A memory made in the plain-scan mode
+// matches, what the analysis of a whole flag field came to, and which
+// configured speed a speed text is. Remembering changes no result. A memory made in the plain-scan mode
 // remembers nothing and works every answer out afresh.
 #pragma once
 
@@ -34,8 +34,8 @@ class FlagMemory {
   };
 
   // The bytes each cache of remembered results (the flags with their lists,
-  // the flag fields with their outcomes) may take; when one is full, what it does
-  // not hold is worked out again each time it is needed.
+  // the flag fields with their outcomes) may take; when one is full, what it
+  // does not hold is worked out again each time it is needed.
   static constexpr std::size_t kCacheBytes = std::size_t{16} << 20;
 
   // `index` and `key` must outlive the memory. With `all_matches` a flag's

@@ -82,9 +82,9 @@ bool IsXFlag(bool fts, std::string_view f) {
 // Each flag that is the first of EXCL pairs: every pair whose second flag
 // stands in the entry counts once per copy of that flag, the pairs in table
 // order. A flag that opens a few pairs has them compared with the entry's
-// flags; one that opens more finds them by their two flags, so very many
-// pairs cost no more than the entry's flags.
-// `keys` holds the first word of each flag (see KeyOf).
+// flags (their first words first: `keys` holds those of FLAGS, see KeyOf);
+// one that opens more finds them by their two flags, so very many pairs cost
+// no more than the entry's flags.
 void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t, const std::uint64_t* keys) {
   const auto& flags = e.FLAGS;
   // Per flag: true when it is the first copy of its text in the entry;

@@ -190,12 +190,19 @@ std::string_view Entry::Written(std::string_view checked) const {
   return FLAGFIELD.substr(from, to - from);
 }
 
-void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
+namespace {
+
+// CHECKSPEEDS, inlined into READALINE: a speed met before costs a table slot.
+[[gnu::always_inline]] inline void CheckSpeed(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   const std::size_t first = m.SpeedOf(e.SPEED);
   if (first == 0) return;
   e.BADSPEED = false;
   if (c.options.KEEPCOUNT) ++t.SPEEDCOUNT[first - 1];
 }
+
+}  // namespace
+
+void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) { CheckSpeed(c, e, m, t); }
 
 void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
                const LineMarks& marks) {
@@ -243,7 +250,7 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
     e.SPEED = std::string_view(text + sixth, size - sixth);
     e.FLAGFIELD = std::string_view();
   }
-  if (!c.config().SPEEDS.empty()) CHECKSPEEDS(c, e, m, t);
+  if (!c.config().SPEEDS.empty()) CheckSpeed(c, e, m, t);
 
   e.ISNODE = true;
   // The six fields in front of the speed. With all six commas in place they
