@@ -100,8 +100,9 @@ class LineReader {
   bool WholeLineInBuffer() const { return whole_in_buffer_; }
   // Called right before the buffer's bytes are overwritten or moved.
   void SetBeforeRefill(std::function<void()> hook) { before_refill_ = std::move(hook); }
-  // How the line last read ended; a CR is known to be CR LF only once the
-  // next AtEnd or ReadLine has looked behind it. kNone: the data ended.
+  // How the line last read ended; a CR is known to be CR LF once the reader
+  // has looked behind it: right away when the next byte is in the buffer,
+  // else at the next AtEnd or ReadLine. kNone: the data ended.
   enum class LineEnd : std::uint8_t { kCrLf, kCr, kLf, kNone };
   LineEnd last_end() const { return last_end_; }
   // Once AtEnd: whether a 0x1A ended the data, how many bytes follow it and
