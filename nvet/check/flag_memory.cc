@@ -23,7 +23,32 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
       all_matches_(all_matches),
       flag_cache_(key),
       short_flags_(1024),
-      short_multiplier_(key.Multiplier()) {}
+      short_multiplier_(key.Multiplier()),
+      short_fields_(remember_ ? std::size_t{1} << kShortFieldBits : 0) {
+  // Three odd multipliers from the one of the run's seed.
+  std::uint64_t m = short_multiplier_;
+  for (std::uint64_t& f : field_multiplier_) {
+    m = (m ^ (m >> 29)) * 0xBF58476D1CE4E5B9ull;
+    f = m | 1;
+  }
+}
+
+std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field) {
+  last_field_hash_ = key_.Text(field);
+  const Span* kept = fields_.Find(field, last_field_hash_);
+  if (kept == nullptr) return {};
+  if (field.size() <= kShortField) KeepShortField(field, *kept);
+  return {field_words_.data() + kept->at, kept->len};
+}
+
+void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
+  std::uint64_t w[3];
+  ShortField::WordsOf(field, w);
+  ShortField& slot = short_fields_[ShortFieldSlot(w, field.size())];
+  std::memcpy(slot.w, w, sizeof w);
+  slot.len = field.size();
+  slot.kept = kept;
+}
 
 FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   FlagInfo info;
@@ -81,6 +106,7 @@ void FlagMemory::KeepField(std::string_view field) {
   const Span kept{static_cast<std::uint32_t>(field_words_.size()), static_cast<std::uint32_t>(field_scratch_.size())};
   field_words_.insert(field_words_.end(), field_scratch_.begin(), field_scratch_.end());
   fields_.Insert(field, last_field_hash_, kept);
+  if (field.size() <= kShortField) KeepShortField(field, kept);
 }
 
 }  // namespace nvet

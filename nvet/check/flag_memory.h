@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,10 +72,17 @@ class FlagMemory {
   // not remembered. Valid until the next KeepField.
   std::span<const std::uint32_t> FindField(std::string_view field) {
     if (!remember_) return {};
-    last_field_hash_ = key_.Text(field);
-    const Span* kept = fields_.Find(field, last_field_hash_);
-    if (kept == nullptr) return {};
-    return {field_words_.data() + kept->at, kept->len};
+    if (field.size() <= kShortField) {
+      // Most fields are short: first in a table of one slot per hash value,
+      // by their bytes as three words.
+      std::uint64_t w[3];
+      ShortField::WordsOf(field, w);
+      const ShortField& front = short_fields_[ShortFieldSlot(w, field.size())];
+      if (front.len == field.size() && front.w[0] == w[0] && front.w[1] == w[1] && front.w[2] == w[2]) {
+        return {field_words_.data() + front.kept.at, front.kept.len};
+      }
+    }
+    return FindFieldAgain(field);
   }
   // Where the outcome of a field is put together before KeepField.
   std::vector<std::uint32_t>& FieldScratch() { return field_scratch_; }
@@ -98,8 +106,9 @@ class FlagMemory {
 
  private:
   FlagInfo WorkOut(std::string_view flag);
-  // LookUp and SpeedOf past their first slots.
+  // LookUp, SpeedOf and FindField past their first slots.
   FlagInfo LookUpAgain(std::string_view flag);
+  std::span<const std::uint32_t> FindFieldAgain(std::string_view field);
   std::size_t SpeedAgain(std::string_view speed);
 
   const ConfigIndex& index_;
@@ -128,6 +137,39 @@ class FlagMemory {
   std::vector<std::uint32_t> field_words_;  // the outcomes, one after the other
   std::vector<std::uint32_t> field_scratch_;
   std::uint64_t last_field_hash_ = 0;  // of the field FindField looked for
+  // In front of fields_, for fields of up to kShortField bytes: one slot per
+  // hash value, a field that falls on a taken slot taking it over.
+  static constexpr std::size_t kShortField = 24;
+  static constexpr unsigned kShortFieldBits = 13;
+  struct ShortField {
+    std::uint64_t w[3] = {0, 0, 0};  // see WordsOf
+    std::uint64_t len = ~std::uint64_t{0};  // none
+    Span kept;
+    // A field of up to kShortField bytes as three words, each loaded from
+    // within it: bytes 0 to 7, 8 to 15 (or the last eight when there are no
+    // more than 16) and the last eight; a field shorter than 8 bytes as one
+    // zero-padded word. With the length they tell the field.
+    static void WordsOf(std::string_view field, std::uint64_t (&w)[3]) {
+      const char* p = field.data();
+      const std::size_t n = field.size();
+      if (n < 8) {
+        w[0] = ShortWord(p, n);
+        w[1] = w[2] = 0;
+        return;
+      }
+      std::memcpy(&w[0], p, 8);
+      std::memcpy(&w[1], p + (n > 16 ? 8 : n - 8), 8);
+      std::memcpy(&w[2], p + n - 8, 8);
+    }
+  };
+  std::size_t ShortFieldSlot(const std::uint64_t (&w)[3], std::size_t len) const {
+    return ((w[0] * field_multiplier_[0]) ^ (w[1] * field_multiplier_[1]) ^ (w[2] * field_multiplier_[2]) ^ len) >>
+           (64 - kShortFieldBits);
+  }
+  // Puts `field` (short) with `kept` in its slot.
+  void KeepShortField(std::string_view field, const Span& kept);
+  std::vector<ShortField> short_fields_;
+  std::uint64_t field_multiplier_[3];  // odd, drawn from the run's seed
 
   struct ShortSpeed {
     std::uint64_t word = 0;
