@@ -10,6 +10,8 @@
 #   bench/run.sh --floor=DIR [REAL]  throughput, then nvet against the floor pass
 #                                    (DIR holds floor.cpp and bignl.py)
 #   bench/run.sh --floor=DIR floor REAL   the floor comparison alone
+#   bench/run.sh fts [REAL]          the run with --fts against the classic run, on
+#                                    the real list and the 30 MB generated one
 #
 # Environment: NVET (program, default build/release/nvet), NVET_CFG
 # (configuration, default the shipped nvet.cfg), NVET_BENCH_CACHE (generated
@@ -29,7 +31,7 @@ REAL=${NVET_REAL_NODELIST:-}
 FLOOR_DIR=${NVET_FLOOR_DIR:-}
 PAIRS=${PAIRS:-7}
 if [[ ${1:-} == --floor=* ]]; then FLOOR_DIR=${1#--floor=}; shift; fi
-if [[ ${1:-} == scaling || ${1:-} == floor || ${1:-} == hostile ]]; then MODE=$1; shift; fi
+if [[ ${1:-} == scaling || ${1:-} == floor || ${1:-} == hostile || ${1:-} == fts ]]; then MODE=$1; shift; fi
 if [[ $MODE != scaling && $MODE != hostile && -n ${1:-} ]]; then REAL=$1; fi
 
 [[ -x $NVET ]] || { echo "no program at $NVET (build it or set NVET=path)" >&2; exit 2; }
@@ -194,6 +196,41 @@ floor_comparison() {
     pair real-x20 "$big"
 }
 
+# fts_pair LABEL FILE: the run with --fts and the classic run in turn, $PAIRS
+# times each (after one run of each not counted); the medians and the median
+# of the ratios pair by pair.
+fts_pair() {
+    local label=$1 file=$2 base=$CACHE/out/$1.fts
+    local i size fts=() cls=() ra=()
+    local classic_cmd=("$NVET" -a -p -h -k "-c$CFG" "$file")
+    local fts_cmd=("$NVET" --fts -a -p -h -k "-c$CFG" "$file")
+    size=$(wc -c <"$file")
+    RC=0
+    wall "$base.report" "$base.console" "${fts_cmd[@]}"
+    wall "$base.classic.report" "$base.classic.console" "${classic_cmd[@]}"
+    for ((i = 0; i < PAIRS; i++)); do
+        wall "$base.report" "$base.console" "${fts_cmd[@]}"
+        fts+=("$WALL_US")
+        wall "$base.classic.report" "$base.classic.console" "${classic_cmd[@]}"
+        cls+=("$WALL_US")
+        ra+=("$(ratio100 "${fts[i]}" "$WALL_US")")
+    done
+    printf '%-16s %7s MB %9s ms %9s ms %10s\n' "$label" "$(dec2 $((size / 10000)))" \
+        "$(ms1 "$(median "${fts[@]}")")" "$(ms1 "$(median "${cls[@]}")")" "$(dec2 "$(median "${ra[@]}")")"
+    if ((RC != 0)); then
+        echo "    !! a run ended with status $RC (see $base.console)"
+    fi
+}
+
+# fts_comparison: the cost of the standards' rules.
+fts_comparison() {
+    echo "nvet --fts against the classic run: medians of $PAIRS runs each, in turn;"
+    echo "fts/classic is the median of the ratios pair by pair"
+    printf '%-16s %10s %12s %12s %11s\n' input size "--fts" classic fts/classic
+    if [[ -n $REAL ]]; then fts_pair real "$REAL"; fi
+    fts_pair gen-30mb "$(gen gen-30mb --size-mb 30)"
+}
+
 # hostile: each probe of gen_hostile.py with its own switches and
 # configuration; the report goes to a file so that its size can be shown.
 hostile() {
@@ -230,7 +267,7 @@ if [[ $MODE == hostile ]]; then
     hostile
     exit 0
 fi
-if [[ $MODE == floor ]]; then
+if [[ $MODE == floor || $MODE == fts ]]; then
     echo "switches -a -p -h -k -c$CFG; MB = 10^6 bytes"
 else
     echo "switches -a -p -h -k -c$CFG; best of $RUNS runs; MB = 10^6 bytes"
@@ -241,6 +278,8 @@ echo
 if [[ -n $REAL && ! -f $REAL ]]; then echo "no real nodelist at $REAL" >&2; exit 2; fi
 if [[ $MODE == floor ]]; then
     floor_comparison
+elif [[ $MODE == fts ]]; then
+    fts_comparison
 elif [[ $MODE == throughput ]]; then
     G30=$(gen gen-30mb --size-mb 30)
     G300=$(gen gen-300mb --size-mb 300)
@@ -256,6 +295,8 @@ elif [[ $MODE == throughput ]]; then
     echo "per-MB time 300 MB / 30 MB: $(dec2 "$r")  (1.00 = linear)"
     echo
     floor_comparison
+    echo
+    fts_comparison
 else
     N200=$(gen net-200k --net-nodes 200000)
     N100=$(gen net-100k --net-nodes 100000)
