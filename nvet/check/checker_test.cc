@@ -228,6 +228,18 @@ TEST(CheckerTest, RememberedFieldsGiveTheSameFindings) {
   EXPECT_EQ(got, want);
 }
 
+// An empty user flag that matches an empty VALID entry is listed as the
+// flag it was written as (a second bare 'U'), the field met again too.
+TEST(CheckerTest, RememberedEmptyFalseUFlagKeepsItsPlace) {
+  const std::vector<std::string> config = {"VALID ", "SPEED 9600"};
+  const std::string field = ",S,L,J,1-2-3,9600,U,U,V32B";
+  const std::vector<std::string> want = {"multiple-u@1 /1 sysop=J", "false-u@1 /1 sysop=J flag=U",
+                                         "multiple-u@2 /2 sysop=J", "false-u@2 /2 sysop=J flag=U"};
+  for (const TableMode mode : {TableMode::kIndexed, TableMode::kPlainScan}) {
+    EXPECT_EQ(Check(config, {",1" + field, ",2" + field}, {}, mode), want);
+  }
+}
+
 // Every field is met three times: first at 9600 baud, then again at 9600
 // and at 300 baud, as remembered. Each time its findings are those of the
 // first, and every finding and count is that of the plain scans, which

@@ -186,14 +186,16 @@ constexpr std::size_t kMaxRememberedCounts = 1024;
 
 
 
+// A flag as a word: its place in `base` + 1 and its length; 0 for no flag.
+// An empty flag keeps its place, for the flag as written is found by it.
 std::uint32_t FlagWord(std::string_view flag, std::string_view base) {
-  if (flag.empty()) return 0;
-  return static_cast<std::uint32_t>(flag.data() - base.data()) << 16 | static_cast<std::uint32_t>(flag.size());
+  if (flag.data() == nullptr) return 0;
+  return static_cast<std::uint32_t>(flag.data() - base.data() + 1) << 16 | static_cast<std::uint32_t>(flag.size());
 }
 
 std::string_view FlagOf(std::uint32_t word, std::string_view base) {
   if (word == 0) return std::string_view();
-  return base.substr(word >> 16, word & 0xFFFF);
+  return base.substr((word >> 16) - 1, word & 0xFFFF);
 }
 
 // Puts the outcome of the field just analysed together in the memory's
