@@ -21,9 +21,10 @@ namespace nvet {
 // fields and its indicators. Kept together so that the reset before a line
 // is one assignment.
 struct EntryFields {
-  // The line and the fields that only the entry itself uses: views of the
-  // line, valid until the next line is read.
-  std::string_view LEAD, NAME, LOC, PHONE, SPEED;
+  // The fields the findings show: views of the line, valid until the next
+  // line is read. (The keyword, name and location fields are only looked at
+  // while the line is read.)
+  std::string_view PHONE, SPEED;
   std::string_view NUMBER;  // the number field (second field)
   // The flag field as read, and whether a lower-case letter stands in it.
   // CHECKEDFIELD is the field as its flags are checked: upper-cased (unless
@@ -45,7 +46,7 @@ struct EntryFields {
   bool ADRSET = false;  // ADR holds the address of this entry
 
   // Indicators.
-  bool ISNODE = false, ISVANILLA = false, ISOOR = false, ISTRAIL = false;
+  bool ISNODE = false, ISOOR = false, ISTRAIL = false;
   bool ISPHONE = false, ISZERO = false, BADHUB = false, LASTHUB = false;
   bool ZONESERROR = false, REGIONSERROR = false, HOSTSERROR = false, HUBSERROR = false, NODESERROR = false;
   bool ISFLAG = false, ISEMPTY = false, ISEMBEDDED = false, ISDUPE = false, DOUBLEX = false;
@@ -59,7 +60,6 @@ struct EntryFields {
 
 struct Entry : EntryFields {
   Count LINE = 0;  // its line number
-  std::string_view ASTR;  // the line
   std::string FLAGSTR;    // see CHECKEDFIELD
 
   HeldText ADR;         // the entry's address, as listed (see Address)
