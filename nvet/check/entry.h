@@ -45,13 +45,17 @@ struct EntryFields {
 
   bool ADRSET = false;  // ADR holds the address of this entry
 
-  // Indicators.
-  bool ISNODE = false, ISOOR = false, ISTRAIL = false;
-  bool ISPHONE = false, ISZERO = false, BADHUB = false, LASTHUB = false;
-  bool ZONESERROR = false, REGIONSERROR = false, HOSTSERROR = false, HUBSERROR = false, NODESERROR = false;
-  bool ISFLAG = false, ISEMPTY = false, ISEMBEDDED = false, ISDUPE = false, DOUBLEX = false;
-  bool ISU = false, ISMULTU = false, NAKEDU = false, LONGU = false, ISFALSEU = false;
-  bool ISEXCL = false, BADSPEED = true, ISBAD = false;
+  // Indicators. The first sixteen stand together, in this order, so that
+  // whether an entry has anything to list is read in two words: ISEMPTY to
+  // BADSPEED tell of a node entry, LASTHUB to NODESERROR of any line.
+  bool ISEMPTY = false, ISTRAIL = false, NAKEDU = false, LONGU = false, ISMULTU = false, ISZERO = false;
+  bool BADHUB = false, ISOOR = false, ISPHONE = false, BADSPEED = true;
+  bool LASTHUB = false, ZONESERROR = false, REGIONSERROR = false, HOSTSERROR = false, HUBSERROR = false;
+  bool NODESERROR = false;
+  bool ISNODE = false;
+  bool ISFLAG = false, ISEMBEDDED = false, ISDUPE = false, DOUBLEX = false;
+  bool ISU = false, ISFALSEU = false;
+  bool ISEXCL = false, ISBAD = false;
   bool NEEDDUPE = false;
   // The flag field held more than MAXFLAGS elements (ELEMENTS: how many, as
   // text).
