@@ -324,12 +324,17 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
 }
 
 void Checker::CheckLine(std::string_view line) {
+  if (line.size() > kMaxString) line = line.substr(0, kMaxString);
   LineMarks marks;
   MarkLine(line, marks);
   CheckLine(line, marks);
 }
 
 void Checker::CheckLine(std::string_view line, const LineMarks& marks) {
+  if (line.size() > kMaxString) [[unlikely]] {
+    CheckLine(line);  // cut as the reader cuts, with the marks of the cut line
+    return;
+  }
   entry_.Reset();
   READALINE(context_, entry_, hierarchy_, memory_, totals_, line, marks);
   LISTFINDINGS(context_, entry_, hierarchy_, memory_, totals_);
