@@ -19,7 +19,8 @@ class Checker {
 
   // Checks the next line of the nodelist (without its line end) and counts
   // it. Its findings are in findings(), valid until the next call; the line
-  // must stay as it is until then.
+  // must stay as it is until then. A line longer than 255 bytes is checked
+  // as its first 255, as the line reader hands them on.
   void CheckLine(std::string_view line);
   // The same, with the marks of the line the reader found in its pass over
   // the buffer (LineReader::Marks), so that the line is not scanned again.

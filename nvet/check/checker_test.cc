@@ -36,7 +36,7 @@ std::string Describe(const Finding& f) {
 }
 
 struct Switches {
-  bool ascii = false, phone = false, all_hosts = false, count = false, case_sensitive = false;
+  bool ascii = false, phone = false, all_hosts = false, count = false, case_sensitive = false, fts = false;
 };
 
 // Checks `lines` in order and answers every finding of every line, then the
@@ -51,6 +51,7 @@ std::vector<std::string> Check(const std::vector<std::string>& config, const std
   o.NEEDALLDUPE = sw.all_hosts;
   o.KEEPCOUNT = sw.count;
   o.CASESENSITIVE = sw.case_sensitive;
+  o.FTS = sw.fts;
   ConfigTables tables;
   for (const std::string& line : config) EXPECT_TRUE(TakeConfigLine(tables, line, o.CASESENSITIVE)) << line;
   TidyConfig(tables, o.CASESENSITIVE);
@@ -193,6 +194,25 @@ TEST(CheckerTest, TooManyFlags) {
     });
     EXPECT_EQ(once, c.want);
     EXPECT_EQ(Check(kConfig, c.lines, c.sw, TableMode::kPlainScan), indexed);
+  }
+}
+
+// A line handed over longer than the reader's 255 bytes is checked as its
+// first 255, long user and Internet flags included (the rules of the
+// standards cut no flag, so such a flag reaches the end of the line).
+TEST(CheckerTest, LongerLinesAreCheckedAsTheirFirst255Bytes) {
+  const std::string node = ",1,Sys,Town,Ann_Bo,1-2-3,9600,CM,";
+  const std::string lines[] = {node + "U" + std::string(400, 'q'), node + "U,ZEC," + std::string(400, 'z'),
+                               node + "IBN:" + std::string(400, 'h'), node + std::string(400, 'F')};
+  for (const bool fts : {false, true}) {
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(line.substr(node.size(), 8) + (fts ? " with the standards' rules" : ""));
+      const Switches sw{.count = true, .fts = fts};
+      for (const TableMode mode : {TableMode::kIndexed, TableMode::kPlainScan}) {
+        EXPECT_EQ(Check(kConfig, {line}, sw, mode, /*counts=*/true),
+                  Check(kConfig, {line.substr(0, 255)}, sw, mode, /*counts=*/true));
+      }
+    }
   }
 }
 
