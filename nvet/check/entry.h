@@ -21,9 +21,10 @@ namespace nvet {
 // fields and its indicators. Kept together so that the reset before a line
 // is one assignment.
 struct EntryFields {
-  // The line and the fields that only the entry itself uses: views of the
-  // line, valid until the next line is read.
-  std::string_view LEAD, NAME, LOC, PHONE, SPEED;
+  // The fields the findings show: views of the line, valid until the next
+  // line is read. (The keyword, name and location fields are only looked at
+  // while the line is read.)
+  std::string_view PHONE, SPEED;
   std::string_view NUMBER;  // the number field (second field)
   // The flag field as read, and whether a lower-case letter stands in it.
   // CHECKEDFIELD is the field as its flags are checked: upper-cased (unless
@@ -44,13 +45,17 @@ struct EntryFields {
 
   bool ADRSET = false;  // ADR holds the address of this entry
 
-  // Indicators.
-  bool ISNODE = false, ISVANILLA = false, ISOOR = false, ISTRAIL = false;
-  bool ISPHONE = false, ISZERO = false, BADHUB = false, LASTHUB = false;
-  bool ZONESERROR = false, REGIONSERROR = false, HOSTSERROR = false, HUBSERROR = false, NODESERROR = false;
-  bool ISFLAG = false, ISEMPTY = false, ISEMBEDDED = false, ISDUPE = false, DOUBLEX = false;
-  bool ISU = false, ISMULTU = false, NAKEDU = false, LONGU = false, ISFALSEU = false;
-  bool ISEXCL = false, BADSPEED = true, ISBAD = false;
+  // Indicators. The first sixteen stand together, in this order, so that
+  // whether an entry has anything to list is read in two words: ISEMPTY to
+  // BADSPEED tell of a node entry, LASTHUB to NODESERROR of any line.
+  bool ISEMPTY = false, ISTRAIL = false, NAKEDU = false, LONGU = false, ISMULTU = false, ISZERO = false;
+  bool BADHUB = false, ISOOR = false, ISPHONE = false, BADSPEED = true;
+  bool LASTHUB = false, ZONESERROR = false, REGIONSERROR = false, HOSTSERROR = false, HUBSERROR = false;
+  bool NODESERROR = false;
+  bool ISNODE = false;
+  bool ISFLAG = false, ISEMBEDDED = false, ISDUPE = false, DOUBLEX = false;
+  bool ISU = false, ISFALSEU = false;
+  bool ISEXCL = false, ISBAD = false;
   bool NEEDDUPE = false;
   // The flag field held more than MAXFLAGS elements (ELEMENTS: how many, as
   // text).
@@ -59,7 +64,6 @@ struct EntryFields {
 
 struct Entry : EntryFields {
   Count LINE = 0;  // its line number
-  std::string_view ASTR;  // the line
   std::string FLAGSTR;    // see CHECKEDFIELD
 
   HeldText ADR;         // the entry's address, as listed (see Address)

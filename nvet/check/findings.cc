@@ -1,5 +1,10 @@
 // The findings of an entry once its fields and flags have been taken apart,
 // in the order of the Flag Report.
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "nvet/check/check.h"
@@ -52,13 +57,21 @@ void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t)
 namespace {
 
 // Whether the entry (its flags stripped) has something to list: few have.
-// Read without branches, so that the clean entries pass quickly.
+// The indicators are read as two words (see EntryFields), so that the clean
+// entries pass quickly.
+static_assert(offsetof(EntryFields, NODESERROR) == offsetof(EntryFields, ISEMPTY) + 15);
+static_assert(offsetof(EntryFields, BADSPEED) == offsetof(EntryFields, ISEMPTY) + 9);
+static_assert(sizeof(bool) == 1);
 bool AnythingToList(const Entry& e) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(static_cast<const EntryFields*>(&e));
+  std::uint64_t w[2];
+  std::memcpy(w, bytes + offsetof(EntryFields, ISEMPTY), sizeof w);
+  // Of the second word, the first two bytes (ISPHONE, BADSPEED) tell of a node.
+  constexpr std::uint64_t kNodeBytes =
+      std::bit_cast<std::uint64_t>(std::array<unsigned char, 8>{0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
   const bool lists = !e.BADFLAGS.empty() || !e.FALSEUFLAGS.empty() || !e.FEXCL.empty();
-  const bool node = e.ISEMPTY | e.ISTRAIL | e.NAKEDU | e.LONGU | e.ISMULTU | e.ISZERO | e.BADHUB | e.ISOOR |
-                    e.ISPHONE | e.BADSPEED | lists;
-  return (e.ISNODE & node) |
-         (e.LASTHUB | e.ZONESERROR | e.REGIONSERROR | e.HOSTSERROR | e.HUBSERROR | e.NODESERROR);
+  const bool node = ((w[0] | (w[1] & kNodeBytes)) != 0) | lists;
+  return (e.ISNODE & node) | ((w[1] & ~kNodeBytes) != 0);
 }
 
 [[gnu::noinline]] void ListAll(const CheckContext& c, Entry& e, Hierarchy& h) {

@@ -206,7 +206,6 @@ void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) { Ch
 
 void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
                const LineMarks& marks) {
-  e.ASTR = line;
   e.LINE = ++t.LINECOUNT;
   const char* const text = line.data();
   const std::size_t size = line.size();
@@ -253,36 +252,37 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   if (!c.config().SPEEDS.empty()) CheckSpeed(c, e, m, t);
 
   e.ISNODE = true;
-  // The six fields in front of the speed. With all six commas in place they
-  // lie between them; a shorter line is taken field by field, a missing field
-  // being empty.
-  std::string_view field[6];
+  // The fields in front of the speed that are looked at: the keyword (first),
+  // number (second), sysop (fifth) and phone (sixth). With all six commas in
+  // place they lie between them; a shorter line is taken field by field, a
+  // missing field being empty.
+  std::string_view keyword, number, sysop, phone;
   if (commas >= 6) {
-    const std::size_t c0 = comma[0], c1 = comma[1], c2 = comma[2], c3 = comma[3], c4 = comma[4], c5 = comma[5];
-    field[0] = std::string_view(text, c0);
-    field[1] = std::string_view(text + c0 + 1, c1 - c0 - 1);
-    field[2] = std::string_view(text + c1 + 1, c2 - c1 - 1);
-    field[3] = std::string_view(text + c2 + 1, c3 - c2 - 1);
-    field[4] = std::string_view(text + c3 + 1, c4 - c3 - 1);
-    field[5] = std::string_view(text + c4 + 1, c5 - c4 - 1);
+    const std::size_t c0 = comma[0], c1 = comma[1], c3 = comma[3], c4 = comma[4], c5 = comma[5];
+    keyword = std::string_view(text, c0);
+    number = std::string_view(text + c0 + 1, c1 - c0 - 1);
+    sysop = std::string_view(text + c3 + 1, c4 - c3 - 1);
+    phone = std::string_view(text + c4 + 1, c5 - c4 - 1);
   } else {
     std::string_view rest(text, commas == 0 ? 0 : sixth - 1);
-    for (std::size_t i = 0; i < 5; ++i) field[i] = TakeField(rest);
-    field[5] = rest;
+    keyword = TakeField(rest);
+    number = TakeField(rest);
+    TakeField(rest);  // name
+    TakeField(rest);  // location
+    sysop = TakeField(rest);
+    phone = rest;
   }
-  e.NUMBER = field[1];
+  e.NUMBER = number;
   // An ordinary node: its keyword field in front of the first comma is empty
   // (a line of a single comma at its start has no such field at all).
   const bool ordinary = commas >= 2 && comma[0] == 0;
   if (ordinary) {
-    e.ISVANILLA = true;
     ++t.VANILLACOUNT;
     h.LASTWASHUB = false;
-    h.SetNode(field[1], ReadableIn(line, field[1]));
+    h.SetNode(number, ReadableIn(line, number));
     if (h.NODE == "0") e.ISZERO = true;
   } else {
-    e.LEAD = field[0];
-    const Lead lead = LeadOf(e.LEAD);
+    const Lead lead = LeadOf(keyword);
     switch (lead) {
       case Lead::kPvt:
       case Lead::kHold:
@@ -302,14 +302,12 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
         e.NEEDDUPE = false;
         break;
       default:
-        TakeCoordinator(c, e, h, t, lead, field[1], ReadableIn(line, field[1]));
+        TakeCoordinator(c, e, h, t, lead, number, ReadableIn(line, number));
         break;
     }
   }
-  e.NAME = field[2];
-  e.LOC = field[3];
-  h.SetSysop(field[4], ReadableIn(line, field[4]));
-  e.PHONE = field[5];
+  h.SetSysop(sysop, ReadableIn(line, sysop));
+  e.PHONE = phone;
 
   if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE, ReadableIn(line, e.PHONE))) e.ISPHONE = true;
 
@@ -321,7 +319,7 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   }
   AnalyseFlags(c, e, m, t, h);
   TrackNonDupe(e, h);
-  if (e.ISVANILLA) NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
+  if (ordinary) NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
   CountIsdnAt300(c, e, m, t);
 }
 
