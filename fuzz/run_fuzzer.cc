@@ -22,7 +22,8 @@
 //     can stop the run): the report is empty and the console ends with
 //     " error in <config> line <n>";
 //   - the same run with --fts ends the same way and, at status 0, holds the
-//     FTS Counts section.
+//     FTS Counts section;
+//   - with --json=- --fts, hashed tables and plain scans give the same JSON.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -111,6 +112,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          "hashed tables and plain scans give the same run",
          "status " + std::to_string(status) + " vs " + std::to_string(plain_status) + "\nreport tail: " +
              Tail(report.text) + "\nplain tail:  " + Tail(plain_report.text));
+
+  // The findings as JSON Lines, with the standards' rules too: the hashed
+  // tables and remembered fields again give the bytes of the plain scans
+  // (JSON holds texts the text report cuts or leaves out).
+  {
+    std::vector<std::string> json_args = args;
+    json_args.insert(json_args.begin(), {"--json=-", "--fts"});
+    nvet::StringSink json_report, json_console, plain_json, plain_json_console;
+    timer::ScriptedClock json_clock({start, start, stop}), plain_json_clock({start, start, stop});
+    nvet::RunIo json_io{json_report, json_console, json_clock, -1};
+    nvet::RunIo plain_json_io{plain_json, plain_json_console, plain_json_clock, -1, /*straightforward=*/true};
+    const int json_status = nvet::RunNvet(json_args, json_io);
+    const int plain_json_status = nvet::RunNvet(json_args, plain_json_io);
+    Expect(json_status == plain_json_status && json_report.text == plain_json.text,
+           "hashed tables and plain scans give the same JSON Lines",
+           "status " + std::to_string(json_status) + " vs " + std::to_string(plain_json_status) +
+               "\njson tail:  " + Tail(json_report.text) + "\nplain tail: " + Tail(plain_json.text));
+  }
 
   // With the standards' rules: every line whole to the entry and file checks.
   {
