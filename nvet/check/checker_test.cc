@@ -288,5 +288,34 @@ TEST(CheckerTest, RememberedOutcomesAreThoseOfAFreshAnalysis) {
   }
 }
 
+// Thousands of different fields, short and long, each seen three times
+// with others between: the remembered outcomes (their tables grown many
+// times over) give what working each out afresh gives.
+TEST(CheckerTest, ManyRememberedFieldsKeepTheirOutcomes) {
+  const std::vector<std::string> config = {"VALID CM", "VALID XA", "VALID V3?", "VALID IBN:*", "EXCLUSIVE XA V34",
+                                           "SPEED 9600"};
+  std::vector<std::string> fields;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 4) {
+      case 0: fields.push_back("CM,V3" + n.substr(n.size() - 1)); break;        // few, short
+      case 1: fields.push_back("XA,V34,IBN:" + n); break;                       // short
+      case 2: fields.push_back("CM,XA,IBN:" + n + ",Q" + n + ",CM"); break;     // up to 24 bytes
+      default: fields.push_back("CM,XA,V32,IBN:" + n + ",UFOO,CM" + n); break;  // long, user flags
+    }
+  }
+  std::vector<std::string> lines;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      lines.push_back("," + std::to_string(lines.size() + 1) + ",Sys,Town,Ann_Bo,1-2-3,9600," +
+                      fields[(i * 7 + round) % fields.size()]);
+    }
+  }
+  for (const Switches sw : {Switches{}, Switches{.count = true}}) {
+    EXPECT_EQ(Check(config, lines, sw, TableMode::kIndexed, /*counts=*/true),
+              Check(config, lines, sw, TableMode::kPlainScan, /*counts=*/true));
+  }
+}
+
 }  // namespace
 }  // namespace nvet

@@ -24,7 +24,7 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
       flag_cache_(key),
       short_flags_(1024),
       short_multiplier_(key.Multiplier()),
-      short_fields_(remember_ ? std::size_t{1} << kShortFieldBits : 0) {
+      short_fields_(remember_ ? 1024 : 0) {
   // Three odd multipliers from the one of the run's seed.
   std::uint64_t m = short_multiplier_;
   for (std::uint64_t& f : field_multiplier_) {
@@ -37,17 +37,31 @@ std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field
   last_field_hash_ = key_.Text(field);
   const Span* kept = fields_.Find(field, last_field_hash_);
   if (kept == nullptr) return {};
-  if (field.size() <= kShortField) KeepShortField(field, *kept);
   return {field_words_.data() + kept->at, kept->len};
 }
 
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
-  std::uint64_t w[3];
-  ShortField::WordsOf(field, w);
-  ShortField& slot = short_fields_[ShortFieldSlot(w, field.size())];
-  std::memcpy(slot.w, w, sizeof w);
+  if ((short_count_ + 1) * 2 > short_fields_.size()) {
+    std::vector<ShortField> old(short_fields_.size() * 2);
+    old.swap(short_fields_);
+    --short_shift_;
+    const std::size_t mask = short_fields_.size() - 1;
+    for (const ShortField& s : old) {
+      if (s.len == kNoField) continue;
+      std::size_t i = ShortFieldSlot(s.w, s.len);
+      while (short_fields_[i].len != kNoField) i = (i + 1) & mask;
+      short_fields_[i] = s;
+    }
+  }
+  ShortField slot;
+  ShortField::WordsOf(field, slot.w);
   slot.len = field.size();
   slot.kept = kept;
+  const std::size_t mask = short_fields_.size() - 1;
+  std::size_t i = ShortFieldSlot(slot.w, slot.len);
+  while (short_fields_[i].len != kNoField) i = (i + 1) & mask;
+  short_fields_[i] = slot;
+  ++short_count_;
 }
 
 FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
@@ -100,13 +114,20 @@ void FlagMemory::KeepField(std::string_view field) {
   // come early); a nodelist of odd fields must not make them grow without
   // end.
   if (!remember_ || field_scratch_.empty()) return;
+  const bool short_field = field.size() <= kShortField;
+  const std::size_t table_growth = short_field
+                                       ? ((short_count_ + 1) * 2 > short_fields_.size() ? ShortFieldBytes() : 0)
+                                       : fields_.GrowthFor(field.size());
   const std::size_t bytes =
-      fields_.bytes() + fields_.GrowthFor(field.size()) + BytesWith(field_words_, field_scratch_.size());
+      fields_.bytes() + ShortFieldBytes() + table_growth + BytesWith(field_words_, field_scratch_.size());
   if (bytes > kCacheBytes) return;
   const Span kept{static_cast<std::uint32_t>(field_words_.size()), static_cast<std::uint32_t>(field_scratch_.size())};
   field_words_.insert(field_words_.end(), field_scratch_.begin(), field_scratch_.end());
-  fields_.Insert(field, last_field_hash_, kept);
-  if (field.size() <= kShortField) KeepShortField(field, kept);
+  if (short_field) {
+    KeepShortField(field, kept);
+  } else {
+    fields_.Insert(field, last_field_hash_, kept);
+  }
 }
 
 }  // namespace nvet

@@ -73,13 +73,17 @@ class FlagMemory {
   std::span<const std::uint32_t> FindField(std::string_view field) {
     if (!remember_) return {};
     if (field.size() <= kShortField) {
-      // Most fields are short: first in a table of one slot per hash value,
-      // by their bytes as three words.
+      // Most fields are short: they are kept in a table of their own, by
+      // their bytes as three words, and never hashed as text.
       std::uint64_t w[3];
       ShortField::WordsOf(field, w);
-      const ShortField& front = short_fields_[ShortFieldSlot(w, field.size())];
-      if (front.len == field.size() && front.w[0] == w[0] && front.w[1] == w[1] && front.w[2] == w[2]) {
-        return {field_words_.data() + front.kept.at, front.kept.len};
+      const std::size_t mask = short_fields_.size() - 1;
+      for (std::size_t i = ShortFieldSlot(w, field.size());; i = (i + 1) & mask) {
+        const ShortField& s = short_fields_[i];
+        if (s.len == field.size() && s.w[0] == w[0] && s.w[1] == w[1] && s.w[2] == w[2]) {
+          return {field_words_.data() + s.kept.at, s.kept.len};
+        }
+        if (s.len == kNoField) return {};
       }
     }
     return FindFieldAgain(field);
@@ -137,13 +141,13 @@ class FlagMemory {
   std::vector<std::uint32_t> field_words_;  // the outcomes, one after the other
   std::vector<std::uint32_t> field_scratch_;
   std::uint64_t last_field_hash_ = 0;  // of the field FindField looked for
-  // In front of fields_, for fields of up to kShortField bytes: one slot per
-  // hash value, a field that falls on a taken slot taking it over.
+  // The fields of up to kShortField bytes, apart from fields_ (which holds
+  // the longer ones): open addressing with linear probing, at most half full.
   static constexpr std::size_t kShortField = 24;
-  static constexpr unsigned kShortFieldBits = 13;
+  static constexpr std::uint64_t kNoField = ~std::uint64_t{0};
   struct ShortField {
     std::uint64_t w[3] = {0, 0, 0};  // see WordsOf
-    std::uint64_t len = ~std::uint64_t{0};  // none
+    std::uint64_t len = kNoField;
     Span kept;
     // A field of up to kShortField bytes as three words, each loaded from
     // within it: bytes 0 to 7, 8 to 15 (or the last eight when there are no
@@ -162,13 +166,19 @@ class FlagMemory {
       std::memcpy(&w[2], p + n - 8, 8);
     }
   };
+  // The slot of a short field: the three words each times an odd multiplier
+  // of the run's seed, the top bits of their sum picking the slot
+  // (multiply-shift hashing).
   std::size_t ShortFieldSlot(const std::uint64_t (&w)[3], std::size_t len) const {
     return ((w[0] * field_multiplier_[0]) ^ (w[1] * field_multiplier_[1]) ^ (w[2] * field_multiplier_[2]) ^ len) >>
-           (64 - kShortFieldBits);
+           short_shift_;
   }
-  // Puts `field` (short) with `kept` in its slot.
+  // Puts `field` (short, not kept yet) with `kept` in the table.
   void KeepShortField(std::string_view field, const Span& kept);
+  std::size_t ShortFieldBytes() const { return short_fields_.size() * sizeof(ShortField); }
   std::vector<ShortField> short_fields_;
+  std::size_t short_count_ = 0;
+  unsigned short_shift_ = 64 - 10;  // 64 - log2 of its slots
   std::uint64_t field_multiplier_[3];  // odd, drawn from the run's seed
 
   struct ShortSpeed {
