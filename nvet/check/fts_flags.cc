@@ -159,6 +159,8 @@ FlagCheck::FlagCheck() {
       for (const int y : b) {
         incompatible_.emplace_back(x, y);
         incompatible_names_ |= std::uint64_t{1} << x | std::uint64_t{1} << y;
+        partners_[static_cast<std::size_t>(x)] |= std::uint64_t{1} << y;
+        partners_[static_cast<std::size_t>(y)] |= std::uint64_t{1} << x;
       }
     }
   }
@@ -390,7 +392,12 @@ void FlagCheck::Analyse(std::string_view field) {
     d.append(first_written_[first]);
   }
 
-  if ((present_ & incompatible_names_) != 0) {
+  // The pairs in table order, looked through only when the field has one.
+  bool pair = false;
+  for (std::uint64_t m = present_ & incompatible_names_; m != 0 && !pair; m &= m - 1) {
+    pair = (partners_[static_cast<std::size_t>(__builtin_ctzll(m))] & present_) != 0;
+  }
+  if (pair) {
     for (const auto& [a, b] : incompatible_) {
       if ((present_ >> a & 1) == 0 || (present_ >> b & 1) == 0) continue;
       Pair(later.Add(Kind::kIncompatible), first_written_[static_cast<std::size_t>(a)],

@@ -131,6 +131,7 @@ class FlagCheck {
   std::pair<std::uint64_t, int> slots_[kSlots] = {};
   std::vector<std::pair<int, int>> incompatible_;  // name pairs, in table order
   std::uint64_t incompatible_names_ = 0;           // every name of those pairs
+  std::uint64_t partners_[64] = {};                // per name, the names it makes a pair with
   std::uint64_t coordinator_names_ = 0;            // the coordinator flags and NC
   int cm_ = -1, nc_ = -1;
   int coordinator_[std::size(kCoordinatorFlags)] = {};

@@ -65,6 +65,9 @@ constexpr FoldConstants MakeFoldConstants() {
   return c;
 }
 constexpr FoldConstants kFold = MakeFoldConstants();
+// The same for a fold over 64 bytes.
+constexpr std::uint64_t kFold64High = XPowerMod(64 + 8 * 64);
+constexpr std::uint64_t kFold64Low = XPowerMod(8 * 64);
 
 // Carry-less multiplication, for processors that have it: the bytes are
 // read sixteen at a time as a 128-bit polynomial A (first byte highest) and
@@ -82,13 +85,40 @@ __attribute__((target("pclmul,ssse3"))) __m128i FoldBlock(__m128i a, const unsig
                        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), reverse));
 }
 
+// A block of 16 bytes as a 128-bit polynomial, the first byte highest.
+__attribute__((target("pclmul,ssse3"))) inline __m128i LoadBlock(const unsigned char* b) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), reverse);
+}
+
+// a * x^(8r) + b, with k the constants of r (as in FoldBlock).
+__attribute__((target("pclmul,ssse3"))) inline __m128i Fold(__m128i a, __m128i k, __m128i b) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00)), b);
+}
+
 // `crlf`: a CR LF follows the n bytes.
 __attribute__((target("pclmul,ssse3"))) unsigned FoldClmul(unsigned crc, const unsigned char* p, std::size_t n,
                                                            bool crlf) {
   const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
   a = _mm_xor_si128(a, _mm_set_epi64x(static_cast<long long>(std::uint64_t{crc} << 48), 0));
-  for (p += 16, n -= 16; n >= 16; p += 16, n -= 16) a = FoldBlock(a, p, 16);
+  p += 16;
+  n -= 16;
+  if (n >= 112) {
+    // Four blocks at a time: A0 * x^384 + A1 * x^256 + A2 * x^128 + A3, each
+    // Ai folded over the next 64 bytes, then the four folded into one.
+    const __m128i k64 = _mm_set_epi64x(static_cast<long long>(kFold64High), static_cast<long long>(kFold64Low));
+    __m128i a1 = LoadBlock(p), a2 = LoadBlock(p + 16), a3 = LoadBlock(p + 32);
+    for (p += 48, n -= 48; n >= 64; p += 64, n -= 64) {
+      a = Fold(a, k64, LoadBlock(p));
+      a1 = Fold(a1, k64, LoadBlock(p + 16));
+      a2 = Fold(a2, k64, LoadBlock(p + 32));
+      a3 = Fold(a3, k64, LoadBlock(p + 48));
+    }
+    const __m128i k16 = _mm_set_epi64x(static_cast<long long>(kFold.high[16]), static_cast<long long>(kFold.low[16]));
+    a = Fold(Fold(Fold(a, k16, a1), k16, a2), k16, a3);
+  }
+  for (; n >= 16; p += 16, n -= 16) a = FoldBlock(a, p, 16);
   // The last bytes, CR LF included, right-aligned in blocks of 16.
   unsigned char tail[32] = {};
   std::size_t m = n;
