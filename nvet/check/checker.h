@@ -26,6 +26,9 @@ class Checker {
   // the buffer (LineReader::Marks), so that the line is not scanned again.
   void CheckLine(std::string_view line, const LineMarks& marks);
   std::span<const Finding> findings() const { return entry_.findings.all(); }
+  // Once the lines are checked, before the counts of the totals are read:
+  // adds the counts of the flag fields taken as remembered.
+  void Finish() { memory_.AddFoundCounts(totals_); }
 
   // The non-dupe hosts once the nodelist has been read.
   const NonDupeCollection& NonDupeHosts() const { return hierarchy_.NODUPE; }

@@ -68,6 +68,7 @@ std::vector<std::string> Check(const std::vector<std::string>& config, const std
     checker.CheckLine(line);
     for (const Finding& f : checker.findings()) got.push_back(Describe(f));
   }
+  checker.Finish();
   checker.NonDupeHosts().ForEachHost([&got](const Finding& f) { got.push_back(Describe(f)); });
   if (counts) {
     const auto add = [&got](const char* name, const std::vector<Count>& v) {

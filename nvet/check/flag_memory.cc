@@ -35,9 +35,9 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
 
 std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field) {
   last_field_hash_ = key_.Text(field);
-  const Span* kept = fields_.Find(field, last_field_hash_);
+  Span* kept = fields_.Find(field, last_field_hash_);
   if (kept == nullptr) return {};
-  return {field_words_.data() + kept->at, kept->len};
+  return Found(*kept);
 }
 
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
@@ -118,8 +118,8 @@ void FlagMemory::KeepField(std::string_view field) {
   const std::size_t table_growth = short_field
                                        ? ((short_count_ + 1) * 2 > short_fields_.size() ? ShortFieldBytes() : 0)
                                        : fields_.GrowthFor(field.size());
-  const std::size_t bytes =
-      fields_.bytes() + ShortFieldBytes() + table_growth + BytesWith(field_words_, field_scratch_.size());
+  const std::size_t bytes = fields_.bytes() + ShortFieldBytes() + table_growth +
+                            BytesWith(field_words_, field_scratch_.size());
   if (bytes > kCacheBytes) return;
   const Span kept{static_cast<std::uint32_t>(field_words_.size()), static_cast<std::uint32_t>(field_scratch_.size())};
   field_words_.insert(field_words_.end(), field_scratch_.begin(), field_scratch_.end());
@@ -128,6 +128,21 @@ void FlagMemory::KeepField(std::string_view field) {
   } else {
     fields_.Insert(field, last_field_hash_, kept);
   }
+}
+
+void FlagMemory::AddCounts(Span& kept, Totals& t) {
+  const Count times = kept.found;
+  if (times == 0) return;
+  kept.found = 0;
+  const std::uint32_t* w = field_words_.data() + kept.at;
+  for (const std::uint32_t *v = w + 2, *end = w + 2 + w[1]; v != end; ++v) t.VALIDCOUNT[*v] += times;
+}
+
+void FlagMemory::AddFoundCounts(Totals& t) {
+  for (ShortField& s : short_fields_) {
+    if (s.len != kNoField) AddCounts(s.kept, t);
+  }
+  fields_.ForEachValue([&](Span& kept) { AddCounts(kept, t); });
 }
 
 }  // namespace nvet

@@ -16,6 +16,7 @@
 #include "nvet/config/config_index.h"
 #include "nvet/core/flat_table.h"
 #include "nvet/core/keyed_hash.h"
+#include "nvet/core/totals.h"
 #include "nvet/core/types.h"
 
 namespace nvet {
@@ -69,7 +70,9 @@ class FlagMemory {
 
   // The outcome of the analysis of the flag field `field` (as read), as the
   // words the analysis laid it out in, or an empty span when the field is
-  // not remembered. Valid until the next KeepField.
+  // not remembered. Valid until the next KeepField. An outcome's second word
+  // tells how many VALID entries follow it: each time FindField finds it, their
+  // counts are raised once more, not at once but by AddFoundCounts.
   std::span<const std::uint32_t> FindField(std::string_view field) {
     if (!remember_) return {};
     if (field.size() <= kShortField) {
@@ -79,9 +82,9 @@ class FlagMemory {
       ShortField::WordsOf(field, w);
       const std::size_t mask = short_fields_.size() - 1;
       for (std::size_t i = ShortFieldSlot(w, field.size());; i = (i + 1) & mask) {
-        const ShortField& s = short_fields_[i];
+        ShortField& s = short_fields_[i];
         if (s.len == field.size() && s.w[0] == w[0] && s.w[1] == w[1] && s.w[2] == w[2]) {
-          return {field_words_.data() + s.kept.at, s.kept.len};
+          return Found(s.kept);
         }
         if (s.len == kNoField) return {};
       }
@@ -95,6 +98,9 @@ class FlagMemory {
   void KeepField(std::string_view field);
   // Whether fields are remembered at all (not in the plain-scan mode).
   bool Remembers() const { return remember_; }
+  // Adds to `t` the VALID counts of the outcomes FindField found since the
+  // last call (see FindField). Call it before the counts are read.
+  void AddFoundCounts(Totals& t);
 
   // The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
   std::size_t SpeedOf(std::string_view speed) {
@@ -136,7 +142,14 @@ class FlagMemory {
 
   struct Span {
     std::uint32_t at = 0, len = 0;
+    Count found = 0;  // times FindField found it since the last AddFoundCounts
   };
+  std::span<const std::uint32_t> Found(Span& kept) {
+    ++kept.found;
+    return {field_words_.data() + kept.at, kept.len};
+  }
+  // Adds the counts of `kept` (see AddFoundCounts).
+  void AddCounts(Span& kept, Totals& t);
   TextTable<Span> fields_;                  // of field_words_
   std::vector<std::uint32_t> field_words_;  // the outcomes, one after the other
   std::vector<std::uint32_t> field_scratch_;

@@ -330,8 +330,8 @@ void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std:
   e.REPLAYED = e.COUNTED = true;
   e.ISFLAG = (bits & kIsFlag) != 0;
   e.FIELDISDN = (bits & kIsdn) != 0;
-  const std::uint32_t* w = r.data() + 2;
-  for (const std::uint32_t* end = w + r[1]; w != end; ++w) ++t.VALIDCOUNT[*w];
+  // The VALID counts are raised by FlagMemory::AddFoundCounts.
+  const std::uint32_t* w = r.data() + 2 + r[1];
   if ((bits & kMore) == 0) return;
   e.ISEMPTY = (bits & kEmpty) != 0;
   e.ISEMBEDDED = (bits & kEmbedded) != 0;

@@ -28,6 +28,7 @@ class TextTable {
  public:
   TextTable() { Clear(); }
 
+  V* Find(std::string_view key, std::uint64_t h) { return const_cast<V*>(std::as_const(*this).Find(key, h)); }
   const V* Find(std::string_view key, std::uint64_t h) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
@@ -44,6 +45,14 @@ class TextTable {
     Place(Slot{h, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), value});
     keys_.append(key);
     ++size_;
+  }
+
+  // Calls f(value) for the record of every text, in no set order.
+  template <class F>
+  void ForEachValue(F f) {
+    for (Slot& s : slots_) {
+      if (s.hash != 0) f(s.value);
+    }
   }
 
   void Clear() {

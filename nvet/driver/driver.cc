@@ -466,6 +466,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     totals.TakeEntry(findings);
     for (FindingSink* s : out.sinks) s->EntryFindings(findings);
   }
+  checker.Finish();
   const LineReader::Rest rest = nodelist->ReadRest();
   const std::uint64_t unread = rest.other;
   std::span<const Finding> file_findings;
