@@ -41,7 +41,18 @@ std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field
 }
 
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
-  if ((short_count_ + 1) * 2 > short_fields_.size()) {
+  ShortField slot;
+  ShortField::WordsOf(field, slot.w);
+  slot.len = field.size();
+  slot.kept = kept;
+  const bool grow = (short_count_ + 1) * 2 > short_fields_.size();
+  if (!grow && short_fields_[short_free_].len == kNoField) {
+    // The slot FindField found free: where the field's probe ends.
+    short_fields_[short_free_] = slot;
+    ++short_count_;
+    return;
+  }
+  if (grow) {
     std::vector<ShortField> old(short_fields_.size() * 2);
     old.swap(short_fields_);
     --short_shift_;
@@ -53,10 +64,6 @@ void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
       short_fields_[i] = s;
     }
   }
-  ShortField slot;
-  ShortField::WordsOf(field, slot.w);
-  slot.len = field.size();
-  slot.kept = kept;
   const std::size_t mask = short_fields_.size() - 1;
   std::size_t i = ShortFieldSlot(slot.w, slot.len);
   while (short_fields_[i].len != kNoField) i = (i + 1) & mask;

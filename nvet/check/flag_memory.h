@@ -86,7 +86,10 @@ class FlagMemory {
         if (s.len == field.size() && s.w[0] == w[0] && s.w[1] == w[1] && s.w[2] == w[2]) {
           return Found(s.kept);
         }
-        if (s.len == kNoField) return {};
+        if (s.len == kNoField) {
+          short_free_ = i;  // where KeepField puts it
+          return {};
+        }
       }
     }
     return FindFieldAgain(field);
@@ -186,11 +189,13 @@ class FlagMemory {
     return ((w[0] * field_multiplier_[0]) ^ (w[1] * field_multiplier_[1]) ^ (w[2] * field_multiplier_[2]) ^ len) >>
            short_shift_;
   }
-  // Puts `field` (short, not kept yet) with `kept` in the table.
+  // Puts `field` (short, not kept yet, the field FindField last looked for)
+  // with `kept` in the table.
   void KeepShortField(std::string_view field, const Span& kept);
   std::size_t ShortFieldBytes() const { return short_fields_.size() * sizeof(ShortField); }
   std::vector<ShortField> short_fields_;
   std::size_t short_count_ = 0;
+  std::size_t short_free_ = 0;  // the free slot FindField ended on
   unsigned short_shift_ = 64 - 10;  // 64 - log2 of its slots
   std::uint64_t field_multiplier_[3];  // odd, drawn from the run's seed
 
