@@ -21,19 +21,10 @@ namespace nvet {
 // fields and its indicators. Kept together so that the reset before a line
 // is one assignment.
 struct EntryFields {
-  // The fields the findings show: views of the line, valid until the next
-  // line is read. (The keyword, name and location fields are only looked at
-  // while the line is read.)
-  std::string_view PHONE, SPEED;
-  std::string_view NUMBER;  // the number field (second field)
-  // The flag field as read, and whether a lower-case letter stands in it.
-  // CHECKEDFIELD is the field as its flags are checked: upper-cased (unless
-  // the run is case-sensitive) into FLAGSTR when it holds lower-case
-  // letters, else FLAGFIELD itself. The flag lists of the entry are views
-  // into CHECKEDFIELD.
-  std::string_view FLAGFIELD, CHECKEDFIELD;
+  // The flag field as checked (see FLAGFIELD) and whether a lower-case
+  // letter stands in FLAGFIELD.
+  std::string_view CHECKEDFIELD;
   bool FLAGLOWER = true;
-  std::string_view OORCHAR;  // the last out-of-range byte of the line
 
   // The flag field's outcome was taken as remembered: FLAGS, UFLAGS and
   // FLAGINFO are then left empty, and FIELDISDN tells whether a regular or
@@ -64,6 +55,19 @@ struct EntryFields {
 
 struct Entry : EntryFields {
   Count LINE = 0;  // its line number
+  // The fields the findings show: views of the line, valid until the next
+  // line is read. They are not reset: READALINE sets them for every line
+  // that is no comment before anything reads them (PHONE only for an entry
+  // whose fields are taken, OORCHAR only with ISOOR). The keyword, name and
+  // location fields are only looked at while the line is read.
+  std::string_view PHONE, SPEED;
+  std::string_view NUMBER;  // the number field (second field)
+  // The flag field as read. CHECKEDFIELD is the field as its flags are
+  // checked: upper-cased (unless the run is case-sensitive) into FLAGSTR
+  // when it holds lower-case letters, else FLAGFIELD itself. The flag lists
+  // of the entry are views into CHECKEDFIELD.
+  std::string_view FLAGFIELD;
+  std::string_view OORCHAR;  // the last out-of-range byte of the line
   std::string FLAGSTR;    // see CHECKEDFIELD
 
   HeldText ADR;         // the entry's address, as listed (see Address)

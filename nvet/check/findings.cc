@@ -39,10 +39,11 @@ void ListDuplicate(Entry& e, const Hierarchy& h, bool indicator, NumberTable& ta
 
 }  // namespace
 
-void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t) {
-  if (!e.ISFLAG) return;
+namespace {
+
+// STRIPKNOWN for an entry with regular flags whose counts are not taken yet.
+void StripFlags(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t) {
   const bool count = c.options.KEEPCOUNT;
-  if (e.COUNTED) return;  // its unknown flags and counts were taken with its outcome
   for (std::size_t i = 0; i < e.FLAGS.size(); ++i) {
     const std::span<const std::uint32_t> valid = m.ValidOf(e.FLAGINFO[i]);
     if (count) {
@@ -52,6 +53,14 @@ void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t)
     e.ISBAD = true;
     e.BADFLAGS.push_back(e.FLAGS[i]);
   }
+}
+
+}  // namespace
+
+void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t) {
+  // An entry whose unknown flags and counts were taken with its outcome
+  // (COUNTED) has nothing left to strip.
+  if (e.ISFLAG && !e.COUNTED) StripFlags(c, e, m, t);
 }
 
 namespace {
@@ -121,7 +130,7 @@ bool AnythingToList(const Entry& e) {
 }  // namespace
 
 void LISTFINDINGS(const CheckContext& c, Entry& e, Hierarchy& h, const FlagMemory& m, Totals& t) {
-  if (e.ISNODE) STRIPKNOWN(c, e, m, t);
+  if (e.ISNODE & e.ISFLAG & !e.COUNTED) StripFlags(c, e, m, t);  // STRIPKNOWN
   if (AnythingToList(e)) ListAll(c, e, h);
 }
 

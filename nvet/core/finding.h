@@ -186,7 +186,12 @@ class FindingList {
   Finding& Add(Kind kind, Count line, std::string_view address, std::string_view sysop) {
     if (size_ == items_.size()) items_.emplace_back();
     Finding& f = items_[size_++];
-    f = Finding{};
+    // The slot may hold an earlier finding: every text is emptied (member by
+    // member, a few wide stores; the assertion below keeps the list whole).
+    static_assert(sizeof(Finding) == 2 * sizeof(Count) + 13 * sizeof(std::string_view),
+                  "a member added to Finding must be emptied here");
+    f.flag = f.flag_checked = f.second = f.second_checked = f.suggest = f.valid = f.character = f.speed = f.phone =
+        f.number = f.detail = std::string_view();
     f.kind = kind;
     f.level = LevelOf(kind);
     f.line = line;
