@@ -202,8 +202,10 @@ std::string_view FlagOf(std::uint32_t word, std::string_view base) {
 // scratch. `first_finding` is the first finding the analysis made,
 // `elements` how many elements the field had.
 // Answers false when the outcome is too large to keep (see
-// kMaxRememberedCounts).
-bool Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_finding, std::size_t elements) {
+// kMaxRememberedCounts); else the VALID counts of the field's regular flags
+// are raised in `t` (see TakeKnown).
+bool Remember(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, std::size_t first_finding,
+              std::size_t elements) {
   if (e.FLAGFIELD.size() > kMaxRemembered) return false;
   const bool count = c.options.KEEPCOUNT;
   bool isdn = false;
@@ -250,7 +252,10 @@ bool Remember(const CheckContext& c, Entry& e, FlagMemory& m, std::size_t first_
   for (const auto& [flag, v] : e.FALSEUFLAGS) *w++ = static_cast<std::uint32_t>(v);
   if (count && e.ISFLAG) {
     for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
-      for (const std::uint32_t v : m.ValidOf(info)) *w++ = v;
+      for (const std::uint32_t v : m.ValidOf(info)) {
+        *w++ = v;
+        ++t.VALIDCOUNT[v];
+      }
     }
   }
   if (!more) return true;
@@ -310,13 +315,11 @@ void TakeCheckedField(const CheckContext& c, Entry& e) {
 }
 
 // What STRIPKNOWN does, from the outcome `r` just put together for the
-// entry's field: the counts of its regular flags raised (those of its false
-// 'U' flags, in front of them, are raised already), its unknown flags listed.
-void TakeKnown(Entry& e, Totals& t, std::span<const std::uint32_t> r) {
+// entry's field: the counts of its regular flags are raised (by Remember,
+// those of its false 'U' flags by TakeUserFlags), its unknown flags listed.
+void TakeKnown(Entry& e, std::span<const std::uint32_t> r) {
   const std::uint32_t bits = r[0];
-  const std::uint32_t* w = r.data() + 2;
-  const std::uint32_t* const end = w + r[1];
-  for (w += e.FALSEUFLAGS.size(); w < end; ++w) ++t.VALIDCOUNT[*w];
+  const std::uint32_t* w = r.data() + 2 + r[1];
   e.COUNTED = true;
   if ((bits & kMore) == 0) return;
   const std::uint32_t excl_counts = w[0], findings = w[1], unknown = w[2];
@@ -526,9 +529,9 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   const std::size_t first_finding = e.findings.size();
   TakeCheckedField(c, e);
   const std::size_t elements = AnalyseFresh(c, e, m, t, h);
-  if (m.Remembers() && Remember(c, e, m, first_finding, elements)) {
+  if (m.Remembers() && Remember(c, e, m, t, first_finding, elements)) {
     m.KeepField(e.FLAGFIELD);
-    if (e.ISFLAG) TakeKnown(e, t, m.FieldScratch());
+    if (e.ISFLAG) TakeKnown(e, m.FieldScratch());
   }
 }
 
