@@ -217,6 +217,23 @@ TEST(HostileInputTest, ReportOfManyFlagsStaysSmall) {
 #endif
 #endif
 
+#ifndef NVET_UNDER_ASAN
+// Runs the built program with -k on `cfg` and `ndl` within `limit_kb` KiB
+// of address space, expects a normal end, and answers the report.
+std::string ReportWithinAddressSpace(const std::string& cfg, const std::string& ndl, int limit_kb) {
+  TempDir dir;
+  dir.Write("nvet.cfg", cfg);
+  dir.Write("nodelist", ndl);
+  const std::string cmd = "cd '" + dir.path() + "' && ulimit -v " + std::to_string(limit_kb) + " && '" +
+                          NvetBinary() + "' -k nodelist >report 2>console";
+  const int rc = std::system(cmd.c_str());
+  const std::string console = ReadFile(dir.path() + "/console");
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0)
+      << "status " << rc << ": " << console.substr(console.size() > 100 ? console.size() - 100 : 0);
+  return ReadFile(dir.path() + "/report");
+}
+#endif
+
 TEST(HostileInputTest, RememberedFieldsStayWithinTheirBytes) {
 #ifdef NVET_UNDER_ASAN
   GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
@@ -239,16 +256,7 @@ TEST(HostileInputTest, RememberedFieldsStayWithinTheirBytes) {
     for (const int f : order) ndl += ",A" + std::to_string(f);
     ndl += "\r\n";
   }
-  TempDir dir;
-  dir.Write("nvet.cfg", cfg);
-  dir.Write("nodelist", ndl);
-  const std::string cmd = "cd '" + dir.path() + "' && ulimit -v 262144 && '" + NvetBinary() +
-                          "' -k nodelist >report 2>console";
-  const int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  const std::string console = ReadFile(dir.path() + "/console");
-  EXPECT_EQ(WEXITSTATUS(rc), 0) << console.substr(console.size() > 100 ? console.size() - 100 : 0);
-  const std::string report = ReadFile(dir.path() + "/report");
+  const std::string report = ReportWithinAddressSpace(cfg, ndl, 262144);
   EXPECT_NE(report.find("\r\n   53248 - A*\r\n"), std::string::npos);
   EXPECT_NE(report.find("\r\n106496000 - Total\r\n"), std::string::npos);
 #endif
@@ -269,16 +277,7 @@ TEST(HostileInputTest, DistinctLongFlagFieldsStayWithinTheirBytes) {
     for (int k = 0; k < 32; ++k) ndl += ",F" + std::to_string(k) + "Z";
     ndl += "\r\n";
   }
-  TempDir dir;
-  dir.Write("nvet.cfg", "SPEED 9600\r\nVALID F*\r\n");
-  dir.Write("nodelist", ndl);
-  const std::string cmd = "cd '" + dir.path() + "' && ulimit -v 65536 && '" + NvetBinary() +
-                          "' -k nodelist >report 2>console";
-  const int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  const std::string console = ReadFile(dir.path() + "/console");
-  EXPECT_EQ(WEXITSTATUS(rc), 0) << console.substr(console.size() > 100 ? console.size() - 100 : 0);
-  const std::string report = ReadFile(dir.path() + "/report");
+  const std::string report = ReportWithinAddressSpace("SPEED 9600\r\nVALID F*\r\n", ndl, 65536);
   EXPECT_NE(report.find(" 3200000 - F*\r\n"), std::string::npos);
   EXPECT_NE(report.find("  100000 Unknown\r\n"), std::string::npos);
 #endif

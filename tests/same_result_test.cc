@@ -8,24 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "nvet/core/lcg_testutil.h"
 #include "tests/testutil.h"
 
 namespace nvet::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Lcg {
- public:
-  explicit Lcg(std::uint64_t seed) : x_(seed) {}
-  std::uint32_t Next(std::uint32_t n) {
-    x_ = x_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::uint32_t>((x_ >> 33) % n);
-  }
-
- private:
-  std::uint64_t x_;
-};
 
 // A nodelist whose numbers and phones repeat often: duplicate numbers at
 // every level, hubs in a row, hubs whose phones come back or not, every kind

@@ -432,9 +432,14 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
 
   // Empty and embedded ones out; the regular flags in front of the first
   // beginning with 'U', the user flags from it on.
+  // Each regular flag's first word (KeyOf) and, from it and the length, one
+  // of 64 bits: only when two flags pick the same bit are the flags compared
+  // in pairs for duplicates.
   Element reg[kKept];
+  std::uint64_t key[kKept];
   std::size_t regs = 0;
-  bool user = false;
+  std::uint64_t seen = 0;
+  bool again = false, user = false;
   for (std::size_t k = 0; k < count; ++k) {
     const Element f = el[k];
     if (f.len == 0) {
@@ -453,6 +458,11 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
     if (user) {
       e.UFLAGS.push_back(f.text());
     } else {
+      const std::uint64_t word = KeyOf(f);
+      const std::uint64_t bit = std::uint64_t{1} << (((word + f.len) * 0x9E3779B97F4A7C15ull) >> 58);
+      again = again || (seen & bit) != 0;
+      seen |= bit;
+      key[regs] = word;
       reg[regs++] = f;
     }
   }
@@ -461,19 +471,8 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
   if (regs == 0) return elements;
 
   // Duplicates, the second copy as written.
-  std::uint64_t key[kKept];
-  for (std::size_t k = 0; k < regs; ++k) key[k] = KeyOf(reg[k]);
-  if (regs > 1) {
-    // Each flag's first word and length picks one of 64 bits: only when two
-    // pick the same one are the flags compared in pairs.
-    std::uint64_t seen = 0;
-    bool again = false;
-    for (std::size_t k = 0; k < regs; ++k) {
-      const std::uint64_t bit = std::uint64_t{1} << (((key[k] + reg[k].len) * 0x9E3779B97F4A7C15ull) >> 58);
-      again = again || (seen & bit) != 0;
-      seen |= bit;
-    }
-    for (std::size_t a = 0; again && a < regs; ++a) {
+  if (again) {
+    for (std::size_t a = 0; a < regs; ++a) {
       for (std::size_t b = a + 1; b < regs; ++b) {
         if (key[a] != key[b] || reg[a].len != reg[b].len) continue;
         if (reg[a].len > 8 && !SameBytes(reg[a].at, reg[b].at, reg[a].len)) continue;

@@ -7,20 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "nvet/core/lcg_testutil.h"
+
 namespace nvet {
 namespace {
-
-class Lcg {
- public:
-  explicit Lcg(std::uint64_t seed) : x_(seed) {}
-  std::uint32_t Next(std::uint32_t n) {
-    x_ = x_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::uint32_t>((x_ >> 33) % n);
-  }
-
- private:
-  std::uint64_t x_;
-};
 
 // Numbers of every shape a number field holds: plain ones (kept as bits),
 // the edges of the bit range, leading zeros, signs, blanks, long texts.
