@@ -479,11 +479,6 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
       return;
     }
   }
-  CheckFresh(field, name, phone, hash, front, w, out);
-}
-
-void FlagCheck::CheckFresh(std::string_view field, std::string_view name, std::string_view phone, std::uint64_t hash,
-                           Front* front, const std::uint64_t* w, FtsList& out) {
   Analyse(field);
   if (key_ != nullptr && Remember(field, hash) && front != nullptr) {
     *front = Front{{w[0], w[1], w[2]}, static_cast<std::uint32_t>(field.size()), static_cast<std::uint32_t>(kept_.size())};

@@ -101,13 +101,6 @@ class FlagCheck {
     std::uint32_t at, length;  // in texts_
   };
   const Kept* Find(std::string_view field, std::uint64_t hash) const;
-  // A field not remembered (Check's slower part, kept out of line so that the
-  // usual remembered field costs little): works it out, remembers it under
-  // `hash` and in `front` (its words `w`) when there is memory, and hands on
-  // its findings.
-  struct Front;
-  [[gnu::noinline]] void CheckFresh(std::string_view field, std::string_view name, std::string_view phone,
-                                    std::uint64_t hash, Front* front, const std::uint64_t* w, FtsList& out);
   const HashKey* key_ = nullptr;  // null: nothing remembered
   std::size_t memory_cap_ = 0;
   std::vector<Kept> kept_;
