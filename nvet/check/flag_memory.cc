@@ -53,9 +53,9 @@ void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
     return;
   }
   if (grow) {
-    std::vector<ShortField> old(short_fields_.size() * 2);
+    std::vector<ShortField> old(short_fields_.size() * kShortGrowth);
     old.swap(short_fields_);
-    --short_shift_;
+    short_shift_ -= kShortGrowthBits;
     const std::size_t mask = short_fields_.size() - 1;
     for (const ShortField& s : old) {
       if (s.len == kNoField) continue;
@@ -123,7 +123,7 @@ void FlagMemory::KeepField(std::string_view field) {
   if (!remember_ || field_scratch_.empty()) return;
   const bool short_field = field.size() <= kShortField;
   const std::size_t table_growth = short_field
-                                       ? ((short_count_ + 1) * 2 > short_fields_.size() ? ShortFieldBytes() : 0)
+                                       ? ((short_count_ + 1) * 2 > short_fields_.size() ? (kShortGrowth - 1) * ShortFieldBytes() : 0)
                                        : fields_.GrowthFor(field.size());
   const std::size_t bytes = fields_.bytes() + ShortFieldBytes() + table_growth +
                             BytesWith(field_words_, field_scratch_.size());

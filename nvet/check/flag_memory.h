@@ -159,7 +159,10 @@ class FlagMemory {
   std::uint64_t last_field_hash_ = 0;  // of the field FindField looked for
   // The fields of up to kShortField bytes, apart from fields_ (which holds
   // the longer ones): open addressing with linear probing, at most half full.
+  // It grows four times at once, so that a list of many fields rehashes few.
   static constexpr std::size_t kShortField = 24;
+  static constexpr unsigned kShortGrowthBits = 2;
+  static constexpr std::size_t kShortGrowth = std::size_t{1} << kShortGrowthBits;
   static constexpr std::uint64_t kNoField = ~std::uint64_t{0};
   struct ShortField {
     std::uint64_t w[3] = {0, 0, 0};  // see WordsOf
