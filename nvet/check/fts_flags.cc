@@ -53,6 +53,22 @@ bool IsMailPeriodMark(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether a byte is one of kTimeLetters, one bit per byte value.
+struct TimeLetterSet {
+  std::uint64_t bits[4] = {};
+  constexpr TimeLetterSet() {
+    for (const char c : kTimeLetters) {
+      const auto b = static_cast<unsigned char>(c);
+      bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+    }
+  }
+  constexpr bool Has(char c) const {
+    const auto b = static_cast<unsigned char>(c);
+    return (bits[b >> 6] >> (b & 63) & 1) != 0;
+  }
+};
+constexpr TimeLetterSet kTimeLetterSet;
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -257,7 +273,7 @@ void FlagCheck::CheckTime(const Flag& f, FtsList& out) {
   }
   if (!IsTxyShape(t)) return;
   time_flags_.push_back(static_cast<std::size_t>(&f - flags_.data()));
-  if (kTimeLetters.find(t[1]) == std::string_view::npos || kTimeLetters.find(t[2]) == std::string_view::npos) {
+  if (!kTimeLetterSet.Has(t[1]) || !kTimeLetterSet.Has(t[2])) {
     out.Add(Kind::kTimeFlag, f.written);
   }
 }
@@ -446,6 +462,7 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
     }
     if (k != nullptr) {
       present_ = k->coordinator;
+      if ((k->before | k->bare | k->after) == 0) return;  // the usual field: nothing to hand on
       const Item* item = items_.data() + k->first;
       const auto add = [&](std::uint32_t n) {
         for (const Item* end = item + n; item != end; ++item) {
