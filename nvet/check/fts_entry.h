@@ -49,6 +49,17 @@ class EntryCheck {
     std::string address;
   };
   void NewScope(Scope s);
+  // The line is an entry with these fields: its address and scope follow.
+  void TakeEntry(std::string_view keyword, std::string_view number, std::string_view sysop) {
+    sysop_ = sysop;
+    number_ = number;
+    comment_ = false;
+    address_made_ = false;
+    coordinator_entry_ = false;
+    if (!keyword.empty()) TakeKeyword(keyword, number);  // else a node: the usual entry
+  }
+  // A Zone, Region or Host entry begins a new scope.
+  void TakeKeyword(std::string_view keyword, std::string_view number);
   // The fields of a line the reader gave no marks of; sets odd_.
   EntryFields SplitUnmarked(std::string_view line);
   void CheckCoordinatorFlags(std::string_view keyword, FtsList& out);
