@@ -1,5 +1,7 @@
 #include "nvet/check/fts_entry.h"
 
+#include <cstring>
+
 #include "nvet/check/fts_fields.h"
 #include "nvet/io/linereader.h"
 
@@ -47,11 +49,14 @@ std::string_view EntryCheck::address() {
     prefix_length_ = address_.size();
   }
   if (!address_made_) {
+    // The number over whatever stood behind the prefix; the room only grows.
     address_made_ = true;
-    address_.resize(prefix_length_);
-    address_.append(coordinator_entry_ ? std::string_view("0") : number_);
+    const std::string_view node = coordinator_entry_ ? std::string_view("0") : number_;
+    address_length_ = prefix_length_ + node.size();
+    if (address_.size() < address_length_) address_.resize(address_length_);
+    std::memcpy(address_.data() + prefix_length_, node.data(), node.size());
   }
-  return address_;
+  return std::string_view(address_.data(), address_length_);
 }
 
 EntryFields EntryCheck::SplitUnmarked(std::string_view line) {

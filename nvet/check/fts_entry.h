@@ -68,9 +68,11 @@ class EntryCheck {
   std::string zone_ = "0";
   std::string net_;
   // zone:net/ of the entries now (its first prefix_length_ bytes), then the
-  // number of the entry last checked.
+  // number of the entry last checked (up to address_length_; bytes of
+  // longer numbers before may stand behind it).
   std::string address_;
   std::size_t prefix_length_ = 0;
+  std::size_t address_length_ = 0;
   bool prefix_made_ = false;
   bool address_made_ = false;
   bool comment_ = true;  // the line last checked is no entry
