@@ -87,7 +87,7 @@ void HELP(TextOut& o) {
 
 // A file the run writes, closed when it is dropped.
 struct OutputFile {
-  explicit OutputFile(int fd, std::string what) : sink(fd), channel(sink, std::size_t{1} << 18, std::move(what)) {}
+  explicit OutputFile(int fd, std::string what) : sink(fd), channel(sink, std::size_t{1} << 16, std::move(what)) {}
   ~OutputFile() { ::close(sink.fd()); }
   FdSink sink;
   ReportChannel channel;
@@ -458,10 +458,8 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     }
     const LineMarks& marks = nodelist->Marks();
     checker.CheckLine(line, marks);
-    std::span<const Finding> findings = checker.findings();
-    if (fts) {
-      findings = fts->Line(nodelist->WholeLine(), totals.LINECOUNT, &marks, findings, nodelist->WholeLineInBuffer());
-    }
+    if (fts) fts->Line(nodelist->WholeLine(), totals.LINECOUNT, &marks, entry.findings, nodelist->WholeLineInBuffer());
+    const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
     for (FindingSink* s : out.sinks) s->EntryFindings(findings);
