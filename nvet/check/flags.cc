@@ -555,26 +555,23 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     ends[count++] = static_cast<std::uint8_t>(n);
   }
 
-  // The regular flags: each one's first word and length, and for those that
-  // are no time flags what they match.
+  // The regular flags: each one's first word and length (for duplicates
+  // and exclusive pairs), and for those that are no time flags what they
+  // match, taken at once: the VALID entries they count, the unknown ones as
+  // outcome words (see FlagWord), the exclusive pairs they open.
   const bool fts = c.options.FTS;
+  const bool keep_count = c.options.KEEPCOUNT;
   struct Regular {
     std::uint64_t word;
-    std::uint32_t at, len;
-  };
-  // What a flag that is no time flag matches (FlagInfo, held without
-  // initializers, so that the array is not filled first).
-  struct Looked {
-    std::uint32_t valid_at, valid_len, excl_at, excl_pairs;
-    bool isdn;
-    std::uint8_t reg;  // its place in `reg`
-    FlagMemory::FlagInfo info() const { return {valid_at, valid_len, excl_at, excl_pairs, isdn}; }
+    std::uint32_t len;
   };
   Regular reg[MAXFLAGS];
-  Looked info[MAXFLAGS];  // the regular flags looked up, in order
-  std::size_t regs = 0, flags = 0, x_flags = 0;
+  std::uint32_t counted[kMaxRememberedCounts];
+  std::uint32_t unknown_words[MAXFLAGS];
+  std::uint32_t opening[MAXFLAGS];  // the first of each flag's pairs << 8 | how many
+  std::size_t regs = 0, flags = 0, x_flags = 0, counts = 0, unknown = 0, openers = 0;
   std::uint64_t seen = 0;
-  bool again = false;
+  bool again = false, isdn = false;
   std::size_t k = 0, start = 0;
   for (; k < count; ++k) {
     const std::size_t at = start, len = ends[k] - start;
@@ -587,15 +584,29 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     const std::uint64_t bit = std::uint64_t{1} << (((word + len) * 0x9E3779B97F4A7C15ull) >> 58);
     again = again || (seen & bit) != 0;
     seen |= bit;
-    reg[regs] = Regular{word, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(len)};
-    if (first != '#' && first != '!') {
-      const std::string_view f(p + at, len);
-      if (IsXFlag(fts, f) && ++x_flags > 1) return false;
-      const FlagMemory::FlagInfo found = m.LookUp(f, word);
-      info[flags++] = Looked{found.valid_at, found.valid_len, found.excl_at, found.excl_pairs, found.isdn,
-                             static_cast<std::uint8_t>(regs)};
+    reg[regs++] = Regular{word, static_cast<std::uint32_t>(len)};
+    if (first == '#' || first == '!') continue;
+    const std::string_view f(p + at, len);
+    if ((fts ? IsXFlag(true, f) : first == 'X') && ++x_flags > 1) return false;
+    const FlagMemory::FlagInfo found = m.LookUp(f, word);
+    ++flags;
+    isdn = isdn || found.isdn;
+    if (found.valid_len == 0) {
+      unknown_words[unknown++] = static_cast<std::uint32_t>(at + 1) << 16 | static_cast<std::uint32_t>(len);
+    } else if (keep_count) {
+      if (counts + found.valid_len > kMaxRememberedCounts) return false;
+      const std::span<const std::uint32_t> valid = m.ValidOf(found);
+      if (valid.size() == 1) {
+        counted[counts++] = valid[0];
+      } else {
+        std::memcpy(counted + counts, valid.data(), valid.size_bytes());
+        counts += valid.size();
+      }
     }
-    ++regs;
+    if (found.excl_pairs != 0) {
+      if (found.excl_pairs > FlagMemory::kFewPairs) return false;
+      opening[openers++] = found.excl_at << 8 | found.excl_pairs;
+    }
   }
   if (again) {
     for (std::size_t a = 0; a < regs; ++a) {
@@ -604,17 +615,21 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
       }
     }
   }
-  if (flags > 1 && !c.config().EXCL.empty()) {
-    for (std::size_t a = 0; a < flags; ++a) {
-      if (info[a].excl_pairs == 0) continue;
-      if (info[a].excl_pairs > FlagMemory::kFewPairs) return false;
-      for (const std::uint32_t j : m.ExclusiveOf(info[a].info())) {
+  if (flags > 1) {
+    // A pair whose second flag's bit is not among those of the flags (see
+    // `seen`) is not broken.
+    for (std::size_t a = 0; a < openers; ++a) {
+      FlagMemory::FlagInfo pairs;
+      pairs.excl_at = opening[a] >> 8;
+      pairs.excl_pairs = opening[a] & 0xFF;
+      for (const std::uint32_t j : m.ExclusiveOf(pairs)) {
         const std::string_view second = c.config().EXCL[j].second;
         if (second.size() > 8) continue;
         const std::uint64_t key = ShortWord(second.data(), second.size());
-        for (std::size_t b = 0; b < flags; ++b) {
-          const Regular& r = reg[info[b].reg];
-          if (r.word == key && r.len == second.size()) return false;
+        if ((seen & std::uint64_t{1} << (((key + second.size()) * 0x9E3779B97F4A7C15ull) >> 58)) == 0) continue;
+        for (std::size_t b = 0; b < regs; ++b) {
+          const char lead = static_cast<char>(reg[b].word & 0xFF);
+          if (reg[b].word == key && reg[b].len == second.size() && lead != '#' && lead != '!') return false;
         }
       }
     }
@@ -631,7 +646,6 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     user_length += len;
   }
   std::uint32_t bits = flags != 0 ? std::uint32_t{kIsFlag} : 0;
-  bool isdn = false;
   if (users != 0) {
     bits |= kU;
     if (user_length + users - 1 > MAXULENGTH && !fts) bits |= kLongU;
@@ -666,16 +680,8 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   }
 
   // The outcome.
-  const bool keep_count = c.options.KEEPCOUNT;
-  std::size_t unknown = 0, valid = 0;
-  for (std::size_t a = 0; a < flags; ++a) {
-    isdn = isdn || info[a].isdn;
-    unknown += info[a].valid_len == 0 ? 1 : 0;
-    valid += info[a].valid_len;
-  }
   const std::size_t false_u = e.FALSEUFLAGS.size();
-  const std::size_t counts = false_u + (keep_count ? valid : 0);
-  if (counts > kMaxRememberedCounts) {
+  if (false_u + counts > kMaxRememberedCounts) {
     e.FALSEUFLAGS.clear();
     return false;
   }
@@ -683,21 +689,17 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   const bool more = (bits & ~(kIsFlag | kIsdn)) != 0 || unknown != 0;
   if (more) bits |= kMore;
   std::vector<std::uint32_t>& r = m.FieldScratch();
-  r.resize(2 + counts + (more ? 6 + unknown + 2 * false_u : 0));
+  r.resize(2 + false_u + counts + (more ? 6 + unknown + 2 * false_u : 0));
   std::uint32_t* w = r.data();
   *w++ = bits;
-  *w++ = static_cast<std::uint32_t>(counts);
+  *w++ = static_cast<std::uint32_t>(false_u + counts);
   for (const auto& [f, v] : e.FALSEUFLAGS) {
     *w++ = static_cast<std::uint32_t>(v);
     ++t.VALIDCOUNT[v];
   }
-  if (keep_count) {
-    for (std::size_t a = 0; a < flags; ++a) {
-      for (const std::uint32_t v : m.ValidOf(info[a].info())) {
-        *w++ = v;
-        ++t.VALIDCOUNT[v];
-      }
-    }
+  for (std::size_t a = 0; a < counts; ++a) {
+    *w++ = counted[a];
+    ++t.VALIDCOUNT[counted[a]];
   }
   if (more) {
     *w++ = 0;  // no EXCL counts
@@ -706,11 +708,9 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     *w++ = static_cast<std::uint32_t>(false_u);
     *w++ = 0;  // no broken pairs
     *w++ = 0;  // not too many elements
-    for (std::size_t a = 0; a < flags; ++a) {
-      if (info[a].valid_len != 0) continue;
-      const Regular& f = reg[info[a].reg];
-      *w++ = (f.at + 1) << 16 | f.len;
-      e.BADFLAGS.push_back(std::string_view(p + f.at, f.len));
+    for (std::size_t a = 0; a < unknown; ++a) {
+      *w++ = unknown_words[a];
+      e.BADFLAGS.push_back(FlagOf(unknown_words[a], checked));
     }
     for (const auto& [f, v] : e.FALSEUFLAGS) {
       *w++ = FlagWord(f, checked);
