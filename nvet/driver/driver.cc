@@ -87,7 +87,7 @@ void HELP(TextOut& o) {
 
 // A file the run writes, closed when it is dropped.
 struct OutputFile {
-  explicit OutputFile(int fd, std::string what) : sink(fd), channel(sink, std::size_t{1} << 18, std::move(what)) {}
+  explicit OutputFile(int fd, std::string what) : sink(fd), channel(sink, std::size_t{1} << 16, std::move(what)) {}
   ~OutputFile() { ::close(sink.fd()); }
   FdSink sink;
   ReportChannel channel;

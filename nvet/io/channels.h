@@ -1,6 +1,7 @@
 // The two output channels of a run.
 //
-// The report goes to standard output through a large buffer; the console
+// The report goes to standard output through a buffer of 64 KiB: a few
+// writes for a large report, few pages of memory touched. The console
 // (settings echo, progress counter, messages, elapsed time) goes to standard
 // error. Both end their lines with CR LF and write bytes unchanged.
 #pragma once
@@ -121,7 +122,7 @@ class TextOut {
 class ReportChannel : public TextOut {
  public:
   // `what` names the output in the message of a failed write.
-  explicit ReportChannel(ByteSink& sink, std::size_t capacity = std::size_t{1} << 18,
+  explicit ReportChannel(ByteSink& sink, std::size_t capacity = std::size_t{1} << 16,
                          std::string what = "the report to standard output");
   void Flush();
   bool Pending() const { return !buf_.empty(); }
