@@ -44,8 +44,8 @@ class FlagMemory {
   // every VALID match is worked out (they are counted), else its first.
   FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key, bool all_matches);
 
-  // Before the flags of an entry are looked at: drops the lists of the flags
-  // of the entry before that were worked out but not remembered.
+  // Before the flags of an entry are looked up: drops the lists of the flags
+  // of an entry before that were worked out but not remembered.
   void BeginEntry() { flag_lists_.resize(flag_lists_kept_); }
 
   // What `flag` matches.

@@ -734,11 +734,11 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
 
 void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
   e.ISFLAG = true;
-  m.BeginEntry();
   if (const std::span<const std::uint32_t> known = m.FindField(e.FLAGFIELD); !known.empty()) {
     Replay(c, e, t, h, known);
     return;
   }
+  m.BeginEntry();
   const std::size_t first_finding = e.findings.size();
   TakeCheckedField(c, e);
   if (m.Remembers() && AnalyseQuick(c, e, m, t)) return;
