@@ -691,6 +691,15 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
         --f.len;
       }
       isdn = isdn || HoldsIsdn(f.text());
+      if (f.len <= 8) {
+        // Short ones are remembered with their VALID entries.
+        const std::uint64_t word = UpcaseWord(ShortWord(f.at, f.len));
+        std::memcpy(upper_bytes, &word, 8);
+        for (const std::uint32_t v : m.ValidUpper(std::string_view(upper_bytes, f.len), word)) {
+          e.FALSEUFLAGS.emplace_back(f.text(), v);
+        }
+        continue;
+      }
       for (std::size_t b = 0; b < f.len; ++b) upper_bytes[b] = UpcaseByte(f.at[b]);
       c.index.ForEachValidUpper(std::string_view(upper_bytes, f.len), [&](std::size_t v) {
         e.FALSEUFLAGS.emplace_back(f.text(), v);
