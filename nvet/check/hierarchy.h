@@ -81,16 +81,16 @@ struct Hierarchy {
   }
   // SAVNODE becomes NODE and SAVSYSOP becomes SYSOP.
   void SaveEarlier() {
-    saved_node_.Assign(NODE, node_readable_);
+    saved_node_.Assign(node_in_line_ ? NODE : node_.view(), node_readable_);
     SAVNODE = saved_node_.view();
-    saved_sysop_.Assign(SYSOP, sysop_readable_);
+    saved_sysop_.Assign(sysop_in_line_ ? SYSOP : sysop_.view(), sysop_readable_);
     SAVSYSOP = saved_sysop_.view();
   }
 
   // The address of NODE, as AddressOf gives it.
   void NodeAddress(HeldText& adr) const {
     adr.Assign(prefix_);
-    adr.Append(NODE, node_readable_);
+    adr.Append(node_in_line_ ? NODE : node_.view(), node_readable_);
   }
   // What the address of a node starts with: "ZONE:HOST/", or "HOST/" while
   // ZONE is "0".
