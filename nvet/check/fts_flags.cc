@@ -141,6 +141,12 @@ FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
   while (slots > 2 && slots * sizeof(Front) * 8 > memory_cap) slots /= 2;
   front_.assign(slots, Front{});
   front_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(slots));
+  // Room for what the fields of a whole world nodelist give (a sixteenth of
+  // the cap each, less for the findings): room not written to takes no
+  // memory, and such a list never copies them to grow.
+  kept_.reserve(memory_cap / 16 / sizeof(Kept));
+  texts_.reserve(memory_cap / 16);
+  items_.reserve(memory_cap / 64 / sizeof(Item));
   front_multiplier_ = key.Multiplier();
 }
 
