@@ -1,5 +1,7 @@
 #include "nvet/check/fts_entry.h"
 
+#include <cstring>
+
 #include "nvet/check/fts_fields.h"
 #include "nvet/io/linereader.h"
 
@@ -47,11 +49,14 @@ std::string_view EntryCheck::address() {
     prefix_length_ = address_.size();
   }
   if (!address_made_) {
+    // The number over whatever stood behind the prefix; the room only grows.
     address_made_ = true;
-    address_.resize(prefix_length_);
-    address_.append(coordinator_entry_ ? std::string_view("0") : number_);
+    const std::string_view node = coordinator_entry_ ? std::string_view("0") : number_;
+    address_length_ = prefix_length_ + node.size();
+    if (address_.size() < address_length_) address_.resize(address_length_);
+    std::memcpy(address_.data() + prefix_length_, node.data(), node.size());
   }
-  return address_;
+  return std::string_view(address_.data(), address_length_);
 }
 
 EntryFields EntryCheck::SplitUnmarked(std::string_view line) {
@@ -65,6 +70,26 @@ EntryFields EntryCheck::SplitUnmarked(std::string_view line) {
   return SplitEntry(line);
 }
 
+void EntryCheck::TakeKeyword(std::string_view keyword, std::string_view number) {
+  if (keyword == "Zone") {
+    zone_.assign(number);
+    net_.assign(number);
+    prefix_made_ = false;
+    NewScope(Scope::kZone);
+    coordinator_entry_ = true;
+  } else if (keyword == "Region") {
+    net_.assign(number);
+    prefix_made_ = false;
+    NewScope(Scope::kRegion);
+    coordinator_entry_ = true;
+  } else if (keyword == "Host") {
+    net_.assign(number);
+    prefix_made_ = false;
+    NewScope(Scope::kNet);
+    coordinator_entry_ = true;
+  }
+}
+
 void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given) {
   out.Clear();
   comment_ = true;  // no address until the line is known to be an entry
@@ -74,38 +99,25 @@ void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* giv
   if (!line.empty() && line[0] == ';') return;
   // The commas and the last byte out of range from the reader's marks (one
   // scan, 16 or 32 bytes at a time), else found here.
-  const EntryFields e = given != nullptr && given->length == line.size() ? FieldsAt(line, given->comma, given->commas)
-                                                                        : SplitUnmarked(line);
-  if (given != nullptr && given->length == line.size()) {
-    odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
+  const bool marked = given != nullptr && given->length == line.size();
+  if (marked) odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
+  if (marked && given->commas == 7) {
+    // The usual entry: its fields told sound by a few word-wide tests, and
+    // looked at one by one only when one of them fails.
+    CheckCharacters(line, odd_, out);
+    const std::uint8_t* const c = given->comma;
+    const char* const p = line.data();
+    const auto field = [&](std::size_t k) { return std::string_view(p + c[k] + 1, c[k + 1] - c[k] - 1); };
+    const std::string_view keyword(p, c[0]);
+    TakeEntry(keyword, field(0), field(3));
+    if (!UsualFieldsPass(line, c)) CheckFields(FieldsAt(line, c, 7), out);
+    flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out);
+    if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(keyword, out);
+    return;
   }
+  const EntryFields e = marked ? FieldsAt(line, given->comma, given->commas) : SplitUnmarked(line);
   CheckCharacters(line, odd_, out);
-
-  sysop_ = e.sysop;
-  number_ = e.number;
-  comment_ = false;
-  address_made_ = false;
-  coordinator_entry_ = false;
-  if (e.keyword.empty()) {
-    // a node: the usual entry
-  } else if (e.keyword == "Zone") {
-    zone_.assign(e.number);
-    net_.assign(e.number);
-    prefix_made_ = false;
-    NewScope(Scope::kZone);
-    coordinator_entry_ = true;
-  } else if (e.keyword == "Region") {
-    net_.assign(e.number);
-    prefix_made_ = false;
-    NewScope(Scope::kRegion);
-    coordinator_entry_ = true;
-  } else if (e.keyword == "Host") {
-    net_.assign(e.number);
-    prefix_made_ = false;
-    NewScope(Scope::kNet);
-    coordinator_entry_ = true;
-  }
-
+  TakeEntry(e.keyword, e.number, e.sysop);
   CheckFields(e, out);
   flags_.Check(e.flags, e.name, e.phone, out);
   if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(e.keyword, out);

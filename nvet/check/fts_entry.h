@@ -49,6 +49,17 @@ class EntryCheck {
     std::string address;
   };
   void NewScope(Scope s);
+  // The line is an entry with these fields: its address and scope follow.
+  void TakeEntry(std::string_view keyword, std::string_view number, std::string_view sysop) {
+    sysop_ = sysop;
+    number_ = number;
+    comment_ = false;
+    address_made_ = false;
+    coordinator_entry_ = false;
+    if (!keyword.empty()) TakeKeyword(keyword, number);  // else a node: the usual entry
+  }
+  // A Zone, Region or Host entry begins a new scope.
+  void TakeKeyword(std::string_view keyword, std::string_view number);
   // The fields of a line the reader gave no marks of; sets odd_.
   EntryFields SplitUnmarked(std::string_view line);
   void CheckCoordinatorFlags(std::string_view keyword, FtsList& out);
@@ -57,9 +68,11 @@ class EntryCheck {
   std::string zone_ = "0";
   std::string net_;
   // zone:net/ of the entries now (its first prefix_length_ bytes), then the
-  // number of the entry last checked.
+  // number of the entry last checked (up to address_length_; bytes of
+  // longer numbers before may stand behind it).
   std::string address_;
   std::size_t prefix_length_ = 0;
+  std::size_t address_length_ = 0;
   bool prefix_made_ = false;
   bool address_made_ = false;
   bool comment_ = true;  // the line last checked is no entry

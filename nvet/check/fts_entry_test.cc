@@ -8,12 +8,21 @@
 namespace nvet::fts {
 namespace {
 
-// Each line checked in turn: "address: kind detail" per finding.
+// Each line checked in turn: "address: kind detail" per finding. Each is
+// checked twice, once with the marks the reader gives and once taken apart
+// here, and must give the same findings both ways.
 std::string CheckAll(const std::vector<std::string>& lines) {
-  EntryCheck check;
-  FtsList out;
-  std::string s;
+  EntryCheck check, marked_check;
+  FtsList out, marked_out;
+  std::string s, marked;
   for (const std::string& line : lines) {
+    LineMarks marks;
+    MarkLine(line.substr(0, LineMarks::kMarkedBytes), marks);
+    marked_check.Check(line, marked_out, &marks);
+    for (const FtsFinding& f : marked_out.all()) {
+      marked.append(marked_check.address()).append(": ").append(KindName(f.kind)).append(" ").append(f.text());
+      marked.push_back('\n');
+    }
     check.Check(line, out);
     for (const FtsFinding& f : out.all()) {
       s.append(check.address());
@@ -24,6 +33,7 @@ std::string CheckAll(const std::vector<std::string>& lines) {
       s.push_back('\n');
     }
   }
+  EXPECT_EQ(marked, s);
   return s;
 }
 

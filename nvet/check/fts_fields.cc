@@ -36,10 +36,11 @@ bool IsNodeNumber(std::string_view n) {
   return v >= kMinNumber && v <= kMaxNumber;
 }
 
-// Digits and dashes only, beginning and ending with a digit, no two dashes
-// together, one dash at least; eight bytes at a time for phones of eight
-// bytes or more (words at every seventh byte, so that each pair of
-// neighbours lies in one of them, and the last eight bytes).
+}  // namespace
+
+// Eight bytes at a time for phones of eight bytes or more (words at every
+// seventh byte, so that each pair of neighbours lies in one of them, and
+// the last eight bytes).
 bool DigitsWithDashes(std::string_view p) {
   const std::size_t n = p.size();
   const char* const d = p.data();
@@ -76,8 +77,6 @@ bool DigitsWithDashes(std::string_view p) {
   if (word(n - 8)) return false;
   return any_dash != 0;
 }
-
-}  // namespace
 
 bool IsPhone(std::string_view p) {
   if (p.size() < kMinPhoneLength || p.size() > kMaxPhoneLength) return p == kUnpublished;

@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "nvet/check/fts_tables.h"
 #include "nvet/core/fts_list.h"
+#include "pcstring/words.h"
 
 namespace nvet::fts {
 
@@ -51,6 +56,16 @@ bool IsPhone(std::string_view phone);
 // The entry lists no PSTN line: "-Unpublished-" or the 000- form.
 bool HasNoPstnLine(std::string_view phone);
 
+// Digits and dashes only, beginning and ending with a digit, no two dashes
+// together, one dash at least (`p` not empty).
+bool DigitsWithDashes(std::string_view p);
+
+// The usual entry, all seven commas found (their places at `comma`): true
+// when its keyword, number, sysop, phone and speed break none of the rules
+// of CheckFields, told by a few word-wide tests that read only bytes of the
+// line; false when one may be broken (CheckFields then tells which).
+inline bool UsualFieldsPass(std::string_view line, const std::uint8_t* comma);
+
 // ---- inline definitions
 
 // The fields from the places of the line's first `found` commas.
@@ -89,6 +104,81 @@ inline EntryFields FieldsFrom(std::string_view line, const Place* comma, std::si
 
 inline EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, std::size_t found) {
   return FieldsFrom(line, comma, found);
+}
+
+namespace fields_detail {
+
+inline bool IsKeywordAt(const char* p, std::size_t n) {
+  const std::string_view k(p, n);
+  switch (n) {
+    case 3: return k == "Hub" || k == "Pvt";
+    case 4: return k == "Zone" || k == "Host" || k == "Hold" || k == "Down";
+    case 6: return k == "Region";
+    default: return false;
+  }
+}
+
+// The phone of `n` bytes (3 to 29) ending in front of `end`, at least 32
+// bytes of the line standing in front of `end`: DigitsWithDashes with two
+// 16-byte tests; without SSE2 DigitsWithDashes itself.
+inline bool PhoneDigitsWithDashes(const char* end, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i nine = _mm_set1_epi8(9), digit0 = _mm_set1_epi8('0'), dash = _mm_set1_epi8('-');
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 32));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+  const auto digits = [&](__m128i v) {
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, digit0), nine), zero)));
+  };
+  const auto dashes = [&](__m128i v) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dash)));
+  };
+  // One bit a byte, the phone's the top n of the 32.
+  const std::uint32_t d = digits(low) | digits(high) << 16;
+  const std::uint32_t s = dashes(low) | dashes(high) << 16;
+  const std::uint32_t in = ~std::uint32_t{0} << (32 - n);
+  const std::uint32_t ends = (std::uint32_t{1} << (32 - n)) | (std::uint32_t{1} << 31);
+  return ((d | s) & in) == in && (s & in) != 0 && (s & (s >> 1) & in) == 0 && (s & ends) == 0;
+#else
+  return DigitsWithDashes(std::string_view(end - n, n));
+#endif
+}
+
+}  // namespace fields_detail
+
+inline bool UsualFieldsPass(std::string_view line, const std::uint8_t* comma) {
+  const char* const p = line.data();
+  const std::size_t c0 = comma[0], c1 = comma[1], c3 = comma[3], c4 = comma[4], c5 = comma[5];
+  if (c0 != 0 && !fields_detail::IsKeywordAt(p, c0)) return false;
+  // The number: 1 to 5 digits (a word from its first byte on), not 0, at
+  // most 32767.
+  const std::size_t digits = c1 - c0 - 1;
+  if (digits - 1 >= kMaxNumberLength || c0 + 9 > line.size()) return false;  // 0 wraps
+  static_assert(kMaxNumberLength <= 8 && kMinNumber == 1);
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t t = (pcstring::LoadWord(p + c0 + 1) ^ 0x3030303030303030ull) &
+                          (~std::uint64_t{0} >> (64 - 8 * digits));  // digits are now 0 to 9
+  if (((((t & kLow7) + 0x7676767676767676ull) | t) & pcstring::kHigh) != 0 || t == 0) return false;
+  if (digits == kMaxNumberLength) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < digits; ++i) v = v * 10 + static_cast<std::uint32_t>(t >> (8 * i) & 0xFF);
+    if (v > kMaxNumber) return false;
+  }
+  static_assert(kMinSysopLength == 1);
+  if (c4 - c3 - 2 >= kMaxSysopLength) return false;  // 1 to 36 bytes; 0 wraps
+  // The phone: digits and dashes; "-Unpublished-" and the 000- form only
+  // with a speed of 300 and not the IP form.
+  const std::size_t phone = c5 - c4 - 1;
+  const char first = p[c4 + 1];
+  if (first == '-' || first == '0') {
+    const std::size_t speed = comma[6] - c5 - 1;
+    return std::string_view(p + c4 + 1, phone) == kUnpublished && std::string_view(p + c5 + 1, speed) == kNoPstnSpeed;
+  }
+  if (phone - kMinPhoneLength > kMaxPhoneLength - kMinPhoneLength) return false;
+  static_assert(kMaxPhoneLength <= 32);
+  return c5 >= 32 ? fields_detail::PhoneDigitsWithDashes(p + c5, phone)
+                  : DigitsWithDashes(std::string_view(p + c4 + 1, phone));
 }
 
 inline void CheckLineLength(std::string_view line, FtsList& out) {

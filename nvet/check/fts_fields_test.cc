@@ -1,7 +1,9 @@
 #include "nvet/check/fts_fields.h"
 
+#include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,62 @@ TEST(FtsFieldsTest, PhonesAsTheRuleSaysByteByByte) {
         ASSERT_EQ(IsPhone(p), rule(p)) << p;
       }
     }
+  }
+}
+
+// The few word-wide tests of the usual entry never let a finding through:
+// random entries of every field shape, the phone ending near the line's
+// start and far from it; and the usual sound entries do pass them.
+TEST(FtsFieldsTest, UsualEntriesToldSoundOnlyWithoutFindings) {
+  const auto commas = [](const std::string& line) {
+    std::vector<std::uint8_t> c;
+    for (std::size_t i = 0; i < line.size() && c.size() < 7; ++i) {
+      if (line[i] == ',') c.push_back(static_cast<std::uint8_t>(i));
+    }
+    return c;
+  };
+  const auto pass = [&](const std::string& line) {
+    const std::vector<std::uint8_t> c = commas(line);
+    EXPECT_EQ(c.size(), 7u) << line;
+    return c.size() == 7 && UsualFieldsPass(line, c.data());
+  };
+  for (const char* line : {",1,N,L,S,1-800-555-0100,9600,CM", "Hub,100,Some Name,Some Place,J_Sysop,1-2-3,9600,",
+                           "Region,32767,R,L,S,49-30-1234-5678-9012-3456-789,300,CM,XA",
+                           "Pvt,5,Some long name of a node,Far away,J_Sysop,-Unpublished-,300,CM",
+                           "Zone,2,Z,L,S,1-2,300,", "Host,2,A rather long system name,L,S,1-2,300,"}) {
+    EXPECT_TRUE(pass(line)) << line;
+  }
+  const std::vector<std::string> keywords = {"", "", "", "Hub", "Pvt", "Zone", "Host", "Hold", "Down", "Region",
+                                             "Hu", "Hubb", "zone", "Regio", "Regionn", " ", "Point"};
+  const std::vector<std::string> numbers = {"1",     "12",  "123", "1234", "32767", "32768", "99999", "0",
+                                            "00",    "01",  "",    "1a",  " 1",   "123456", "10000", "0000",
+                                            "00001", "/1",  ":1",  "1\x80"};
+  const std::vector<std::string> sysops = {"S", "J_Sysop", "", std::string(36, 's'), std::string(37, 's')};
+  const std::vector<std::string> speeds = {"300", "9600", "", "300 ", "30"};
+  std::mt19937 random(12);
+  const std::string phone_bytes = "0123456789----/: \x80";
+  for (int i = 0; i < 300000; ++i) {
+    std::string phone;
+    const int shape = static_cast<int>(random() % 8);
+    if (shape == 0) {
+      phone = "-Unpublished-";
+    } else if (shape == 1) {
+      phone = "000-192-0-2-" + std::to_string(random() % 300);
+    } else {
+      const std::size_t n = random() % 33;
+      for (std::size_t k = 0; k < n; ++k) {
+        phone.push_back(phone_bytes[random() % (random() % 4 == 0 ? phone_bytes.size() : 11)]);
+      }
+    }
+    const std::string line = keywords[random() % keywords.size()] + "," + numbers[random() % numbers.size()] + "," +
+                             std::string(random() % 40, 'n') + "," + std::string(random() % 3, 'l') + "," +
+                             sysops[random() % sysops.size()] + "," + phone + "," +
+                             speeds[random() % speeds.size()] + "," + (random() % 2 == 0 ? "CM,XA" : "");
+    if (commas(line).size() != 7) continue;  // a comma in the phone
+    if (!pass(line)) continue;
+    FtsList out;
+    CheckFields(SplitEntry(line), out);
+    ASSERT_EQ(Shown(out), "") << line;
   }
 }
 

@@ -2,23 +2,10 @@
 
 namespace nvet {
 
-std::span<const Finding> FtsRun::Line(std::string_view whole, Count number, const LineMarks* marks,
-                                      std::span<const Finding> classic, bool in_buffer) {
-  entry_.Check(whole, entry_list_, marks);
-  file_.Line(whole, number, entry_.MayHoldLineFeed(), in_buffer);
-  if (entry_list_.empty()) return classic;
-  findings_.assign(classic.begin(), classic.end());
+void FtsRun::AddEntryFindings(Count number, FindingList& findings) {
   const std::string_view address = entry_.address();
-  for (const FtsFinding& f : entry_list_.all()) {
-    Finding& g = findings_.emplace_back();
-    g.kind = f.kind;
-    g.level = LevelOf(f.kind);
-    g.line = number;
-    g.address = address;
-    g.sysop = entry_.sysop();
-    g.detail = f.text();
-  }
-  return findings_;
+  const std::string_view sysop = entry_.sysop();
+  for (const FtsFinding& f : entry_list_.all()) findings.Add(f.kind, number, address, sysop).detail = f.text();
 }
 
 std::span<const Finding> FtsRun::Finish(const LineReader::Rest& rest, Count lines_read,

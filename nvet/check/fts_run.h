@@ -35,21 +35,27 @@ class FtsRun {
 
   // The line just read, whole, with its number and, when the reader has
   // them, the marks of its first 255 bytes; `in_buffer` when it is a view of
-  // the reader's buffer (LineReader::WholeLineInBuffer). Answers `classic` (the checker's
-  // findings of the line) followed by the standards' findings, each with the
-  // entry's own address and sysop; valid until the next line.
-  std::span<const Finding> Line(std::string_view whole, Count number, const LineMarks* marks,
-                                std::span<const Finding> classic, bool in_buffer = false);
+  // the reader's buffer (LineReader::WholeLineInBuffer). Appends the
+  // standards' findings of the line to `findings` (the checker's findings of
+  // it, which stay in front), each with the entry's own address and sysop;
+  // their texts are valid until the next line.
+  void Line(std::string_view whole, Count number, const LineMarks* marks, FindingList& findings,
+            bool in_buffer = false) {
+    entry_.Check(whole, entry_list_, marks);
+    file_.Line(whole, number, entry_.MayHoldLineFeed(), in_buffer);
+    if (!entry_list_.empty()) AddEntryFindings(number, findings);
+  }
 
   // Once the data has ended: its rest (see LineReader::ReadRest), the lines
   // read and how the last one ended. Answers the findings about the file.
   std::span<const Finding> Finish(const LineReader::Rest& rest, Count lines_read, LineReader::LineEnd last_end);
 
  private:
+  void AddEntryFindings(Count number, FindingList& findings);
+
   fts::EntryCheck entry_;
   fts::FileCheck file_;
   FtsList entry_list_, file_list_;
-  std::vector<Finding> findings_;  // of the line last checked
   FindingList file_findings_;
 };
 

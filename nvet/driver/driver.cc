@@ -458,10 +458,8 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     }
     const LineMarks& marks = nodelist->Marks();
     checker.CheckLine(line, marks);
-    std::span<const Finding> findings = checker.findings();
-    if (fts) {
-      findings = fts->Line(nodelist->WholeLine(), totals.LINECOUNT, &marks, findings, nodelist->WholeLineInBuffer());
-    }
+    if (fts) fts->Line(nodelist->WholeLine(), totals.LINECOUNT, &marks, entry.findings, nodelist->WholeLineInBuffer());
+    const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
     for (FindingSink* s : out.sinks) s->EntryFindings(findings);
