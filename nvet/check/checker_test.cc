@@ -301,6 +301,51 @@ TEST(CheckerTest, RememberedOutcomesAreThoseOfAFreshAnalysis) {
   }
 }
 
+// Fields at the edges of the shape most fields have (MAXFLAGS elements,
+// regular flags of 8 bytes, user flags of 32, one 'X' flag, no duplicate,
+// no broken pair, no empty element, no blank, matches that fit in an
+// outcome), each on either side of it, met twice: every finding and count
+// is that of the plain scans.
+TEST(CheckerTest, FieldsAtTheEdgesOfTheCommonShape) {
+  std::vector<std::string> config = {
+      "VALID CM",  "VALID XA", "VALID XB",  "VALID X2C", "VALID ICM", "VALID ISDN", "VALID V3?",
+      "VALID #0?", "VALID ZEC", "VALID ABCDEFGH", "VALID ABCDEFGHI", "VALID AB??",
+      "EXCLUSIVE CM ICM", "EXCLUSIVE CM #02", "EXCLUSIVE XA ABCDEFGHI", "EXCLUSIVE V34 V34",
+      "SPEED 9600", "SPEED 300"};
+  // Flags beginning with 'M' match more patterns than an outcome holds.
+  for (int i = 0; i < 600; ++i) config.push_back("VALID M" + std::string(i % 3 == 0 ? "*" : "?*"));
+  const auto elements = [](int n, const std::string& flag) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i == 0 ? "" : ",") + flag + std::to_string(i);
+    return s;
+  };
+  const std::string fields[] = {
+      elements(33, "V"), elements(33, "V") + ",", elements(34, "V"), elements(32, "V") + ",U,ZEC",
+      "ABCDEFGH,CM", "ABCDEFGHI,CM", "abcdefgh,cm", "CM,ABCD", "ABCD,CM",
+      "U" + std::string(31, 'Q'), "U" + std::string(32, 'Q'), "CM,U," + std::string(31, 'Q'),
+      "CM,UZEC,UCM,UISDN", "CM,U", "U", "U,U", "UU,ZEC", "CM,u,zec", "CM,U,u", "CM,UABC,uCM",
+      "XA,XB", "XA,X2C", "X2C,X2S", "CM,XA,V34", "XA,ABCDEFGHI", "XA,ABCDEFGH",
+      "CM,ICM", "ICM,CM", "CM,#02", "#02,CM,#02", "#02,#03", "V34", "V34,CM",
+      "CM,FOO,isdn,BAR", "CM,X A", "CM,,XA", ",CM", "CM,", "CM,V31,V32,V33,V31",
+      "MA,MB", "MA,CM,U,CM", "CM,U,MA,MB",
+  };
+  std::vector<std::string> lines;
+  int number = 0;
+  for (const char* speed : {"9600", "300"}) {
+    for (const std::string& f : fields) {
+      lines.push_back("," + std::to_string(++number) + ",Sys,Town,Ann_Bo,1-2-3," + speed + "," + f);
+    }
+  }
+  const Switches switches[] = {{}, {.count = true}, {.case_sensitive = true}, {.fts = true},
+                               {.count = true, .fts = true}};
+  for (const Switches& sw : switches) {
+    SCOPED_TRACE("count " + std::to_string(sw.count) + ", case-sensitive " + std::to_string(sw.case_sensitive) +
+                 ", fts " + std::to_string(sw.fts));
+    EXPECT_EQ(Check(config, lines, sw, TableMode::kIndexed, /*counts=*/true),
+              Check(config, lines, sw, TableMode::kPlainScan, /*counts=*/true));
+  }
+}
+
 // Thousands of different fields, short and long, each seen three times
 // with others between: the remembered outcomes (their tables grown many
 // times over) give what working each out afresh gives.

@@ -517,6 +517,219 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
   return elements;
 }
 
+// The common fresh field, taken apart in one pass with what each flag
+// matches from the memory's flag slots: no more than MAXFLAGS elements,
+// none empty, none holding a blank, the regular flags of up to 8 bytes, the
+// user flags of up to 32, no duplicates, at most one 'X' flag and no broken
+// exclusive pair (so the analysis makes no finding). Its outcome is put
+// together in the memory's scratch as Remember lays it out and taken at
+// once: the counts raised, the unknown flags listed. Answers false, having
+// changed nothing, for any other field; AnalyseFresh then works it out.
+bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
+  using namespace pcstring;
+  const std::string_view checked = e.CHECKEDFIELD;
+  const char* p = checked.data();
+  const std::size_t n = checked.size();
+  if (n > LineReader::kMaxLine) return false;
+  // The ends of the elements (their commas, the field's end last).
+  std::uint8_t ends[MAXFLAGS + 1];
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t w = LoadWord(p + i);
+    if (BytesEqual(w, ' ') != 0) return false;
+    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
+      if (count == MAXFLAGS) return false;
+      ends[count++] = static_cast<std::uint8_t>(i + FirstMarked(hits));
+    }
+  }
+  for (; i < n; ++i) {
+    if (p[i] == ' ') return false;
+    if (p[i] == FS) {
+      if (count == MAXFLAGS) return false;
+      ends[count++] = static_cast<std::uint8_t>(i);
+    }
+  }
+  if (!e.ISTRAIL) {
+    if (count == MAXFLAGS) return false;
+    ends[count++] = static_cast<std::uint8_t>(n);
+  }
+
+  // The regular flags: each one's first word and length (for duplicates
+  // and exclusive pairs), and for those that are no time flags what they
+  // match, taken at once: the VALID entries they count, the unknown ones as
+  // outcome words (see FlagWord), the exclusive pairs they open.
+  const bool fts = c.options.FTS;
+  const bool keep_count = c.options.KEEPCOUNT;
+  struct Regular {
+    std::uint64_t word;
+    std::uint32_t len;
+  };
+  Regular reg[MAXFLAGS];
+  std::uint32_t counted[kMaxRememberedCounts];
+  std::uint32_t unknown_words[MAXFLAGS];
+  std::uint32_t opening[MAXFLAGS];  // the first of each flag's pairs << 8 | how many
+  std::size_t regs = 0, flags = 0, x_flags = 0, counts = 0, unknown = 0, openers = 0;
+  std::uint64_t seen = 0;
+  bool again = false, isdn = false;
+  std::size_t k = 0, start = 0;
+  for (; k < count; ++k) {
+    const std::size_t at = start, len = ends[k] - start;
+    if (len == 0 || len > 8) return false;
+    const std::uint64_t word =
+        at + 8 <= n ? LoadWord(p + at) & (~std::uint64_t{0} >> (64 - 8 * len)) : ShortWord(p + at, len);
+    const char first = static_cast<char>(word & 0xFF);
+    if (first == 'U') break;
+    start = ends[k] + 1u;
+    const std::uint64_t bit = std::uint64_t{1} << (((word + len) * 0x9E3779B97F4A7C15ull) >> 58);
+    again = again || (seen & bit) != 0;
+    seen |= bit;
+    reg[regs++] = Regular{word, static_cast<std::uint32_t>(len)};
+    if (first == '#' || first == '!') continue;
+    const std::string_view f(p + at, len);
+    if ((fts ? IsXFlag(true, f) : first == 'X') && ++x_flags > 1) return false;
+    const FlagMemory::FlagInfo found = m.LookUp(f, word);
+    ++flags;
+    isdn = isdn || found.isdn;
+    if (found.valid_len == 0) {
+      unknown_words[unknown++] = static_cast<std::uint32_t>(at + 1) << 16 | static_cast<std::uint32_t>(len);
+    } else if (keep_count) {
+      if (counts + found.valid_len > kMaxRememberedCounts) return false;
+      const std::span<const std::uint32_t> valid = m.ValidOf(found);
+      if (valid.size() == 1) {
+        counted[counts++] = valid[0];
+      } else {
+        std::memcpy(counted + counts, valid.data(), valid.size_bytes());
+        counts += valid.size();
+      }
+    }
+    if (found.excl_pairs != 0) {
+      if (found.excl_pairs > FlagMemory::kFewPairs) return false;
+      opening[openers++] = found.excl_at << 8 | found.excl_pairs;
+    }
+  }
+  if (again) {
+    for (std::size_t a = 0; a < regs; ++a) {
+      for (std::size_t b = a + 1; b < regs; ++b) {
+        if (reg[a].word == reg[b].word && reg[a].len == reg[b].len) return false;
+      }
+    }
+  }
+  if (flags > 1) {
+    // A pair whose second flag's bit is not among those of the flags (see
+    // `seen`) is not broken.
+    for (std::size_t a = 0; a < openers; ++a) {
+      FlagMemory::FlagInfo pairs;
+      pairs.excl_at = opening[a] >> 8;
+      pairs.excl_pairs = opening[a] & 0xFF;
+      for (const std::uint32_t j : m.ExclusiveOf(pairs)) {
+        const std::string_view second = c.config().EXCL[j].second;
+        if (second.size() > 8) continue;
+        const std::uint64_t key = ShortWord(second.data(), second.size());
+        if ((seen & std::uint64_t{1} << (((key + second.size()) * 0x9E3779B97F4A7C15ull) >> 58)) == 0) continue;
+        for (std::size_t b = 0; b < regs; ++b) {
+          const char lead = static_cast<char>(reg[b].word & 0xFF);
+          if (reg[b].word == key && reg[b].len == second.size() && lead != '#' && lead != '!') return false;
+        }
+      }
+    }
+  }
+
+  // The user flags, from the first element beginning with 'U' on.
+  Element user_elements[MAXFLAGS];
+  std::size_t users = 0, user_length = 0;
+  for (; k < count; ++k) {
+    const std::size_t at = start, len = ends[k] - start;
+    start = ends[k] + 1u;
+    if (len == 0 || len > FWID) return false;
+    user_elements[users++] = Element{p + at, static_cast<std::uint32_t>(len)};
+    user_length += len;
+  }
+  std::uint32_t bits = flags != 0 ? std::uint32_t{kIsFlag} : 0;
+  if (users != 0) {
+    bits |= kU;
+    if (user_length + users - 1 > MAXULENGTH && !fts) bits |= kLongU;
+    Element* u = user_elements;
+    if (u[0].len == 1) {
+      ++u;
+      --users;
+      if (users == 0) bits = (bits & ~kU) | kNakedU;
+    } else {
+      ++u[0].at;
+      --u[0].len;
+    }
+    if (users > 1) {
+      for (std::size_t a = 0; a < users; ++a) {
+        if (u[a].at[0] == 'U' || u[a].at[0] == 'u') bits |= kMultU;
+      }
+    }
+    char upper_bytes[FWID];
+    for (std::size_t a = 0; a < users; ++a) {
+      Element f = u[a];
+      if (f.at[0] == 'U') {
+        ++f.at;
+        --f.len;
+      }
+      isdn = isdn || HoldsIsdn(f.text());
+      for (std::size_t b = 0; b < f.len; ++b) upper_bytes[b] = UpcaseByte(f.at[b]);
+      c.index.ForEachValidUpper(std::string_view(upper_bytes, f.len), [&](std::size_t v) {
+        e.FALSEUFLAGS.emplace_back(f.text(), v);
+      });
+    }
+    if (!e.FALSEUFLAGS.empty()) bits |= kFalseU;
+  }
+
+  // The outcome.
+  const std::size_t false_u = e.FALSEUFLAGS.size();
+  if (false_u + counts > kMaxRememberedCounts) {
+    e.FALSEUFLAGS.clear();
+    return false;
+  }
+  if (isdn) bits |= kIsdn;
+  const bool more = (bits & ~(kIsFlag | kIsdn)) != 0 || unknown != 0;
+  if (more) bits |= kMore;
+  std::vector<std::uint32_t>& r = m.FieldScratch();
+  r.resize(2 + false_u + counts + (more ? 6 + unknown + 2 * false_u : 0));
+  std::uint32_t* w = r.data();
+  *w++ = bits;
+  *w++ = static_cast<std::uint32_t>(false_u + counts);
+  for (const auto& [f, v] : e.FALSEUFLAGS) {
+    *w++ = static_cast<std::uint32_t>(v);
+    ++t.VALIDCOUNT[v];
+  }
+  for (std::size_t a = 0; a < counts; ++a) {
+    *w++ = counted[a];
+    ++t.VALIDCOUNT[counted[a]];
+  }
+  if (more) {
+    *w++ = 0;  // no EXCL counts
+    *w++ = 0;  // no findings
+    *w++ = static_cast<std::uint32_t>(unknown);
+    *w++ = static_cast<std::uint32_t>(false_u);
+    *w++ = 0;  // no broken pairs
+    *w++ = 0;  // not too many elements
+    for (std::size_t a = 0; a < unknown; ++a) {
+      *w++ = unknown_words[a];
+      e.BADFLAGS.push_back(FlagOf(unknown_words[a], checked));
+    }
+    for (const auto& [f, v] : e.FALSEUFLAGS) {
+      *w++ = FlagWord(f, checked);
+      *w++ = static_cast<std::uint32_t>(v);
+    }
+  }
+  e.ISFLAG = flags != 0;
+  e.FIELDISDN = isdn;
+  e.COUNTED = true;
+  e.ISBAD = unknown != 0;
+  e.ISU = (bits & kU) != 0;
+  e.ISMULTU = (bits & kMultU) != 0;
+  e.NAKEDU = (bits & kNakedU) != 0;
+  e.LONGU = (bits & kLongU) != 0;
+  e.ISFALSEU = false_u != 0;
+  m.KeepField(e.FLAGFIELD);
+  return true;
+}
+
 }  // namespace
 
 void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
@@ -528,6 +741,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   }
   const std::size_t first_finding = e.findings.size();
   TakeCheckedField(c, e);
+  if (m.Remembers() && AnalyseQuick(c, e, m, t)) return;
   const std::size_t elements = AnalyseFresh(c, e, m, t, h);
   if (m.Remembers() && Remember(c, e, m, t, first_finding, elements)) {
     m.KeepField(e.FLAGFIELD);

@@ -29,11 +29,6 @@ std::uint64_t Key(std::string_view name) {
   return k;
 }
 
-// The same from the word of eight bytes at the name's start.
-std::uint64_t KeyOfWord(std::uint64_t w, std::size_t n) {
-  return (pcstring::UpcaseWord(w) & ((std::uint64_t{1} << (8 * n)) - 1)) | std::uint64_t{n} << 32;
-}
-
 template <class F>
 void ForEachName(std::string_view names, F f) {
   for (std::size_t start = 0; start < names.size();) {
@@ -97,11 +92,6 @@ bool IsMailPeriod(std::string_view f) {
   return true;
 }
 
-void Pair(std::string& d, std::string_view a, std::string_view b) {
-  d.assign(a);
-  d.push_back(' ');
-  d.append(b);
-}
 
 }  // namespace
 
@@ -148,6 +138,13 @@ FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
   texts_.reserve(memory_cap / 16);
   items_.reserve(memory_cap / 64 / sizeof(Item));
   front_multiplier_ = key.Multiplier();
+  // 2048 slots for the flag texts' meanings, fewer within an eighth of the cap.
+  std::size_t memo = 2048;
+  while (memo > 2 && memo * sizeof(MemoSlot) * 8 > memory_cap) memo /= 2;
+  if (memo * sizeof(MemoSlot) * 8 <= memory_cap) {
+    memo_.assign(memo, MemoSlot{});
+    memo_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(memo));
+  }
 }
 
 FlagCheck::FlagCheck() {
@@ -191,7 +188,7 @@ FlagCheck::FlagCheck() {
   nc_ = Register(kNetCoordinatorFlag);
   for (const int c : coordinator_) coordinator_names_ |= std::uint64_t{1} << c;
   coordinator_names_ |= std::uint64_t{1} << nc_;
-  first_written_.assign(names_.size(), std::string_view());
+  first_written_.assign(names_.size(), Span{0, 0});
   first_at_.assign(names_.size(), 0);
 }
 
@@ -201,21 +198,21 @@ bool FlagCheck::HasCoordinatorFlag(std::size_t i) const {
 
 bool FlagCheck::HasNetCoordinatorFlag() const { return (present_ >> nc_ & 1) != 0; }
 
-bool FlagCheck::CheckInternet(const Flag& f, FtsList& out) const {
+bool FlagCheck::CheckInternet(const Flag& f, Kinds& out) const {
   const Name& n = names_[static_cast<std::size_t>(f.name)];
   switch (n.category) {
     case Category::kOther:
       return false;
     case Category::kServerAddress:
       if (!f.has_arg || f.arg.empty()) {
-        out.Add(Kind::kNoAddress, f.written);
+        out.Add(Kind::kNoAddress);
         return false;
       }
-      if (!IsServerAddress(f.arg)) out.Add(Kind::kIpAddress, f.written);
+      if (!IsServerAddress(f.arg)) out.Add(Kind::kIpAddress);
       return true;
     case Category::kEmailProtocol:
     case Category::kEmailAddress:
-      if (f.has_arg && !IsEmailAddress(f.arg)) out.Add(Kind::kIpAddress, f.written);
+      if (f.has_arg && !IsEmailAddress(f.arg)) out.Add(Kind::kIpAddress);
       return false;
     case Category::kProtocol:
       break;
@@ -226,14 +223,14 @@ bool FlagCheck::CheckInternet(const Flag& f, FtsList& out) const {
   std::string_view address, port;
   bool has_port = false;
   if (arg.empty()) {
-    out.Add(Kind::kIpAddress, f.written);
+    out.Add(Kind::kIpAddress);
     return true;
   }
   if (arg[0] == '[') {
     const std::size_t close = arg.find(']');
     const std::string_view rest = close == std::string_view::npos ? "" : arg.substr(close + 1);
     if (close == std::string_view::npos || (!rest.empty() && rest[0] != ':')) {
-      out.Add(Kind::kIpAddress, f.written);
+      out.Add(Kind::kIpAddress);
       return true;
     }
     address = arg.substr(0, close + 1);
@@ -243,7 +240,7 @@ bool FlagCheck::CheckInternet(const Flag& f, FtsList& out) const {
     }
   } else if (const std::size_t colon = arg.find(':'); colon == std::string_view::npos) {
     if (AllDigits(arg)) {
-      CheckPort(f, n, arg, out);  // a port by itself
+      CheckPort(n, arg, out);  // a port by itself
       return false;
     }
     address = arg;
@@ -252,149 +249,195 @@ bool FlagCheck::CheckInternet(const Flag& f, FtsList& out) const {
     port = arg.substr(colon + 1);
     has_port = true;
     if (port.find(':') != std::string_view::npos) {
-      out.Add(Kind::kIpAddress, f.written);  // an IPv6 address without brackets
+      out.Add(Kind::kIpAddress);  // an IPv6 address without brackets
       return true;
     }
   }
-  if (!IsServerAddress(address)) out.Add(Kind::kIpAddress, f.written);
-  if (has_port) CheckPort(f, n, port, out);
+  if (!IsServerAddress(address)) out.Add(Kind::kIpAddress);
+  if (has_port) CheckPort(n, port, out);
   return true;
 }
 
-void FlagCheck::CheckPort(const Flag& f, const Name& n, std::string_view port, FtsList& out) {
+void FlagCheck::CheckPort(const Name& n, std::string_view port, Kinds& out) {
   const std::optional<std::uint32_t> p = ParsePort(port);
   if (!p) {
-    out.Add(Kind::kIpPort, f.written);
+    out.Add(Kind::kIpPort);
   } else if (n.default_port != 0 && *p == n.default_port) {
-    out.Add(Kind::kDefaultPort, f.written);
+    out.Add(Kind::kDefaultPort);
   }
 }
 
-void FlagCheck::CheckTime(const Flag& f, FtsList& out) {
-  const std::string_view t = f.text;
+bool FlagCheck::CheckTime(std::string_view t, Kinds& out) {
   if (!t.empty() && IsMailPeriodMark(t[0])) {
-    time_flags_.push_back(static_cast<std::size_t>(&f - flags_.data()));
-    if (!IsMailPeriod(t)) out.Add(Kind::kTimeFlag, f.written);
-    return;
+    if (!IsMailPeriod(t)) out.Add(Kind::kTimeFlag);
+    return true;
   }
-  if (!IsTxyShape(t)) return;
-  time_flags_.push_back(static_cast<std::size_t>(&f - flags_.data()));
-  if (!kTimeLetterSet.Has(t[1]) || !kTimeLetterSet.Has(t[2])) {
-    out.Add(Kind::kTimeFlag, f.written);
+  if (!IsTxyShape(t)) return false;
+  if (!kTimeLetterSet.Has(t[1]) || !kTimeLetterSet.Has(t[2])) out.Add(Kind::kTimeFlag);
+  return true;
+}
+
+FlagCheck::Meaning FlagCheck::WorkOut(std::string_view text) const {
+  Flag f;
+  f.text = text;
+  const std::size_t colon = text.find(':');
+  if (colon != std::string_view::npos) {
+    f.arg = text.substr(colon + 1);
+    f.has_arg = true;
   }
+  f.name = NameOf(text.substr(0, colon));
+  Kinds kinds;
+  Meaning m;
+  m.name = static_cast<std::int8_t>(f.name);
+  if (f.name >= 0) {
+    if (CheckInternet(f, kinds)) {
+      m.traits |= kGivesAddress;
+    } else if (names_[static_cast<std::size_t>(f.name)].category == Category::kProtocol) {
+      m.traits |= kBareProtocol;
+    }
+  }
+  if (CheckTime(text, kinds)) m.traits |= kTimeFlag;
+  m.count = kinds.count;
+  std::copy(kinds.kinds, kinds.kinds + kinds.count, m.kinds);
+  return m;
+}
+
+namespace {
+
+// The bytes of [p, p + n) in the low bytes of a word, zeros above (n at most
+// 8; eight bytes at p may be read).
+std::uint64_t LowBytes(const char* p, std::size_t n) {
+  const std::uint64_t w = pcstring::LoadWord(p);
+  return n >= 8 ? w : w & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
+}  // namespace
+
+inline const FlagCheck::Meaning& FlagCheck::MeaningOf(const char* p, std::size_t n) {
+  if (n > kMemoText || memo_.empty()) return Learn(p, n, nullptr);
+  const std::uint64_t w0 = LowBytes(p, n);
+  const std::uint64_t w1 = n > 8 ? LowBytes(p + 8, n - 8) : 0;
+  MemoSlot& slot = memo_[((w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * front_multiplier_) >> memo_shift_];
+  if (slot.length == n && slot.w[0] == w0 && slot.w[1] == w1) return slot.meaning;
+  slot.w[0] = w0;
+  slot.w[1] = w1;
+  slot.length = static_cast<std::uint8_t>(n);
+  return Learn(p, n, &slot.meaning);
+}
+
+const FlagCheck::Meaning& FlagCheck::Learn(const char* p, std::size_t n, Meaning* into) {
+  Meaning& m = into != nullptr ? *into : worked_out_;
+  m = WorkOut(std::string_view(p, n));
+  return m;
 }
 
 void FlagCheck::Analyse(std::string_view field) {
-  FtsList& out = before_;
-  out.Clear();
-  after_.Clear();
-  bare_.clear();
-  present_ = 0;
-  order_.clear();
-  flags_.clear();
+  // The field is looked through in a copy of it followed by kPad zeros, so
+  // that a word may be read from anywhere in it.
+  const std::size_t n = field.size();
+  block_.assign(field);
+  block_.append(kPad, '\0');
+  block_items_.clear();
+  own_items_.clear();
+  bare_items_.clear();
   time_flags_.clear();
-  bare_protocols_.clear();
+  order_.clear();
+  present_ = 0;
 
   // The flags as written; the user flags from the first flag beginning with
   // 'U' on (§6.1): a 'U' by itself, or glued to the first user flag. Of the
-  // flags of the tables the first of each name is noted; the Internet flags
-  // and the flags of the time flags' shape are kept for the checks below.
+  // flags of the tables the first of each name is noted. The findings about
+  // the user flags come first, then those about each flag by itself.
+  const char* const base = block_.data();
+  const auto item = [base](Kind kind, const char* at, std::size_t length) {
+    return BlockItem{kind, static_cast<std::size_t>(at - base), length};
+  };
   bool user = false;
-  std::uint32_t position = 0;
-  const char* p = field.data();
-  const char* const e = p + field.size();
-  for (;; ++position) {
-    // The flag's end and its first colon, eight bytes at a time.
+  bool address_found = false;
+  const char* p = base;
+  const char* const e = p + n;
+  for (std::uint32_t position = 0;; ++position) {
+    // The flag's end, eight bytes at a time (the zeros behind the field are
+    // no commas).
     const char* q = p;
-    const char* colon = nullptr;
     for (;;) {
-      if (e - q < 8) {
-        for (; q != e && *q != ','; ++q) {
-          if (*q == ':' && colon == nullptr) colon = q;
-        }
-        break;
-      }
-      const std::uint64_t w = pcstring::LoadWord(q);
-      const std::uint64_t commas = pcstring::BytesEqual(w, ',');
-      std::uint64_t colons = pcstring::BytesEqual(w, ':');
-      if (commas != 0) colons &= (commas & (0 - commas)) - 1;  // those in front of the comma
-      if (colon == nullptr && colons != 0) colon = q + pcstring::FirstMarked(colons);
+      const std::uint64_t commas = pcstring::BytesEqual(pcstring::LoadWord(q), ',');
       if (commas != 0) {
         q += pcstring::FirstMarked(commas);
         break;
       }
       q += 8;
+      if (q >= e) {
+        q = e;
+        break;
+      }
     }
-    const std::string_view written(p, static_cast<std::size_t>(q - p));
-    if (!written.empty()) {
-      std::string_view text = written;
+    if (q != p) {
+      const auto length = static_cast<std::size_t>(q - p);
+      const char* text = p;
+      std::size_t text_length = length;
       bool keep = true;
-      if (!user && (written[0] == 'U' || written[0] == 'u')) {
+      if (!user && (*p == 'U' || *p == 'u')) {
         user = true;
-        if (written.size() == 1) {
+        if (length == 1) {
           keep = false;
         } else {
-          out.Add(Kind::kGluedU, written);
-          text.remove_prefix(1);
+          block_items_.push_back(item(Kind::kGluedU, p, length));
+          ++text;
+          --text_length;
         }
       }
       if (keep) {
-        if (user && text.size() > kMaxUserFlagLength) out.Add(Kind::kUserFlagLength, written);
-        const std::size_t name_end = colon == nullptr ? text.size() : static_cast<std::size_t>(colon - text.data());
-        const int id = name_end >= 1 && name_end <= kMaxNameLength && e - text.data() >= 8
-                           ? NameOfKey(KeyOfWord(pcstring::LoadWord(text.data()), name_end))
-                           : NameOf(text.substr(0, name_end));
-        const bool time_shape = text[0] == '#' || text[0] == '!' || (text.size() == 3 && text[0] == 'T');
-        if (id >= 0) {
-          const auto i = static_cast<std::size_t>(id);
+        if (user && text_length > kMaxUserFlagLength) block_items_.push_back(item(Kind::kUserFlagLength, p, length));
+        const Meaning& m = MeaningOf(text, text_length);
+        if (m.name >= 0) {
+          const auto i = static_cast<std::size_t>(m.name);
           const std::uint64_t bit = std::uint64_t{1} << i;
           if ((present_ & bit) == 0) {
             present_ |= bit;
-            first_written_[i] = written;
+            first_written_[i] = Span{static_cast<std::size_t>(p - base), length};
             first_at_[i] = position;
             order_.push_back(static_cast<std::uint8_t>(i));
           }
         }
-        if (time_shape || (id >= 0 && names_[static_cast<std::size_t>(id)].category != Category::kOther)) {
-          Flag& f = flags_.emplace_back();
-          f.written = written;
-          f.text = text;
-          if (colon != nullptr) {
-            f.arg = text.substr(name_end + 1);
-            f.has_arg = true;
-          }
-          f.user = user;
-          f.name = id;
+        if ((m.count | m.traits) != 0) {
+          for (std::size_t k = 0; k < m.count; ++k) own_items_.push_back(item(m.kinds[k], p, length));
+          if ((m.traits & kGivesAddress) != 0) address_found = true;
+          if ((m.traits & kBareProtocol) != 0) bare_items_.push_back(item(Kind::kNoAddress, p, length));
+          if ((m.traits & kTimeFlag) != 0) time_flags_.push_back(Span{static_cast<std::size_t>(p - base), length});
         }
       }
     }
     if (q == e) break;
     p = q + 1;
   }
-
-  // Per flag: the Internet flags' arguments and the time flags.
-  bool address_found = false;
-  for (const Flag& f : flags_) {
-    if (f.name >= 0) {
-      const bool gives = CheckInternet(f, out);
-      address_found = address_found || gives;
-      if (!gives && names_[static_cast<std::size_t>(f.name)].category == Category::kProtocol) {
-        bare_protocols_.push_back(static_cast<std::size_t>(&f - flags_.data()));
-      }
-    }
-    CheckTime(f, out);
-  }
+  block_items_.insert(block_items_.end(), own_items_.begin(), own_items_.end());
+  before_ = block_items_.size();
 
   // A protocol flag without an address needs one elsewhere: in another
   // Internet flag, or in the entry's other fields (NoAddressFor).
+  bare_ = 0;
   if (!address_found) {
-    for (const std::size_t i : bare_protocols_) bare_.push_back(flags_[i].written);
+    block_items_.insert(block_items_.end(), bare_items_.begin(), bare_items_.end());
+    bare_ = bare_items_.size();
   }
 
-  FtsList& later = after_;
-  if (cm_ >= 0 && (present_ >> cm_ & 1) != 0) {
-    for (const std::size_t i : time_flags_) {
-      Pair(later.Add(Kind::kCmTime), first_written_[static_cast<std::size_t>(cm_)], flags_[i].written);
+  // Findings of two flags: their details made behind the field's text.
+  std::size_t made = 0;
+  const auto pair = [this, &made](Kind kind, Span a, std::string_view separator, Span b) {
+    const std::size_t at = block_.size();
+    block_.resize(at + a.length + separator.size() + b.length);
+    char* d = block_.data() + at;
+    std::memcpy(d, block_.data() + a.at, a.length);
+    std::memcpy(d + a.length, separator.data(), separator.size());
+    std::memcpy(d + a.length + separator.size(), block_.data() + b.at, b.length);
+    block_items_.push_back(BlockItem{kind, at, block_.size() - at});
+    ++made;
+  };
+  const bool cm = cm_ >= 0 && (present_ >> cm_ & 1) != 0;
+  if (cm) {
+    for (const Span t : time_flags_) {
+      pair(Kind::kCmTime, first_written_[static_cast<std::size_t>(cm_)], " ", t);
     }
   }
 
@@ -408,24 +451,22 @@ void FlagCheck::Analyse(std::string_view field) {
       const auto g = static_cast<std::size_t>(__builtin_ctzll(m));
       if (first_at_[g] < first_at_[first]) first = g;
     }
-    std::string& d = later.Add(Kind::kImpliedFlag);
-    d.assign(first_written_[id]);
-    d.append(" by ");
-    d.append(first_written_[first]);
+    pair(Kind::kImpliedFlag, first_written_[id], " by ", first_written_[first]);
   }
 
   // The pairs in table order, looked through only when the field has one.
-  bool pair = false;
-  for (std::uint64_t m = present_ & incompatible_names_; m != 0 && !pair; m &= m - 1) {
-    pair = (partners_[static_cast<std::size_t>(__builtin_ctzll(m))] & present_) != 0;
+  bool incompatible = false;
+  for (std::uint64_t m = present_ & incompatible_names_; m != 0 && !incompatible; m &= m - 1) {
+    incompatible = (partners_[static_cast<std::size_t>(__builtin_ctzll(m))] & present_) != 0;
   }
-  if (pair) {
+  if (incompatible) {
     for (const auto& [a, b] : incompatible_) {
       if ((present_ >> a & 1) == 0 || (present_ >> b & 1) == 0) continue;
-      Pair(later.Add(Kind::kIncompatible), first_written_[static_cast<std::size_t>(a)],
+      pair(Kind::kIncompatible, first_written_[static_cast<std::size_t>(a)], " ",
            first_written_[static_cast<std::size_t>(b)]);
     }
   }
+  after_ = made;
 }
 
 bool FlagCheck::NoAddressFor(std::string_view name, std::string_view phone) {
@@ -489,11 +530,19 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
   if (key_ != nullptr && Remember(field, hash) && front != nullptr) {
     *front = Front{{w[0], w[1], w[2]}, static_cast<std::uint32_t>(field.size()), static_cast<std::uint32_t>(kept_.size())};
   }
-  for (const FtsFinding& f : before_.all()) out.AddKept(f.kind, f.detail);
-  if (!bare_.empty() && NoAddressFor(name, phone)) {
-    for (const std::string_view b : bare_) out.AddKept(Kind::kNoAddress, b);
+  const BlockItem* item = block_items_.data();
+  const auto add = [&](std::size_t n) {
+    for (const BlockItem* end = item + n; item != end; ++item) {
+      out.AddKept(item->kind, std::string_view(block_.data() + item->at, item->length));
+    }
+  };
+  add(before_);
+  if (bare_ != 0 && NoAddressFor(name, phone)) {
+    add(bare_);
+  } else {
+    item += bare_;
   }
-  for (const FtsFinding& f : after_.all()) out.AddKept(f.kind, f.detail);
+  add(after_);
 }
 
 namespace {
@@ -508,7 +557,7 @@ std::size_t BytesAfter(std::size_t size, std::size_t capacity, std::size_t more,
 }  // namespace
 
 std::size_t FlagCheck::memory_bytes() const {
-  return front_.capacity() * sizeof(Front) + kept_.capacity() * sizeof(Kept) + kept_slots_.capacity() * sizeof(std::uint32_t) + texts_.capacity() +
+  return front_.capacity() * sizeof(Front) + memo_.capacity() * sizeof(MemoSlot) + kept_.capacity() * sizeof(Kept) + kept_slots_.capacity() * sizeof(std::uint32_t) + texts_.capacity() +
          items_.capacity() * sizeof(Item);
 }
 
@@ -527,15 +576,13 @@ const FlagCheck::Kept* FlagCheck::Find(std::string_view field, std::uint64_t has
 }
 
 bool FlagCheck::Remember(std::string_view field, std::uint64_t hash) {
-  const std::size_t count = before_.size() + bare_.size() + after_.size();
-  std::size_t text = field.size();
-  for (const FtsFinding& f : before_.all()) text += f.detail.size();
-  for (const std::string_view b : bare_) text += b.size();
-  for (const FtsFinding& f : after_.all()) text += f.detail.size();
+  const std::size_t count = block_items_.size();
+  const std::size_t text = block_.size() - kPad;  // the padding is not kept
   const bool grow = (kept_.size() + 1) * 2 > kept_slots_.size();
   const std::size_t slot_bytes =
       (grow ? std::max<std::size_t>(64, 2 * kept_slots_.size()) : kept_slots_.capacity()) * sizeof(std::uint32_t);
-  const std::size_t bytes = front_.capacity() * sizeof(Front) + slot_bytes + BytesAfter(kept_.size(), kept_.capacity(), 1, sizeof(Kept)) +
+  const std::size_t bytes = front_.capacity() * sizeof(Front) + memo_.capacity() * sizeof(MemoSlot) + slot_bytes +
+                            BytesAfter(kept_.size(), kept_.capacity(), 1, sizeof(Kept)) +
                             BytesAfter(texts_.size(), texts_.capacity(), text, 1) +
                             BytesAfter(items_.size(), items_.capacity(), count, sizeof(Item));
   if (bytes > memory_cap_ || items_.size() + count > UINT32_MAX || texts_.size() + text > UINT32_MAX ||
@@ -546,19 +593,18 @@ bool FlagCheck::Remember(std::string_view field, std::uint64_t hash) {
   k.hash = hash;
   k.key_at = static_cast<std::uint32_t>(texts_.size());
   k.key_length = static_cast<std::uint32_t>(field.size());
-  texts_.append(field);
+  const std::size_t n = field.size();
+  texts_.append(block_.data(), n);
+  texts_.append(block_.data() + n + kPad, block_.size() - n - kPad);
   k.first = static_cast<std::uint32_t>(items_.size());
-  k.before = static_cast<std::uint32_t>(before_.size());
-  k.bare = static_cast<std::uint32_t>(bare_.size());
-  k.after = static_cast<std::uint32_t>(after_.size());
+  k.before = static_cast<std::uint32_t>(before_);
+  k.bare = static_cast<std::uint32_t>(bare_);
+  k.after = static_cast<std::uint32_t>(after_);
   k.coordinator = present_ & coordinator_names_;
-  const auto keep = [&](Kind kind, std::string_view t) {
-    items_.push_back(Item{kind, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(t.size())});
-    texts_.append(t);
-  };
-  for (const FtsFinding& f : before_.all()) keep(f.kind, f.detail);
-  for (const std::string_view b : bare_) keep(Kind::kNoAddress, b);
-  for (const FtsFinding& f : after_.all()) keep(f.kind, f.detail);
+  for (const BlockItem& b : block_items_) {
+    const std::size_t at = b.at < n ? b.at : b.at - kPad;
+    items_.push_back(Item{b.kind, k.key_at + static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(b.length)});
+  }
   kept_.push_back(k);
   if (grow) {
     kept_slots_.assign(std::max<std::size_t>(64, 2 * kept_slots_.size()), 0);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,13 +60,33 @@ class FlagCheck {
     std::uint64_t implies = 0;     // the names it implies, one bit per name
     std::uint64_t implied_by = 0;  // the names that imply it
   };
+  // A flag's text (a glued 'U' taken off) taken apart.
   struct Flag {
-    std::string_view written;  // as in the line, a glued 'U' included
-    std::string_view text;     // without a glued 'U'
-    std::string_view arg;      // after the first ':'
+    std::string_view text;
+    std::string_view arg;  // after the first ':'
     bool has_arg = false;
-    bool user = false;
     int name = -1;  // index into names_, -1 for a name of no table
+  };
+  // What a flag's text means to the checks, the same wherever it stands:
+  // the findings about the flag by itself (their detail is the flag as
+  // written) and what it gives to the checks of the whole field.
+  static constexpr std::size_t kMaxOwnFindings = 3;
+  static constexpr std::uint8_t kGivesAddress = 1;  // an Internet flag that gives a server address
+  static constexpr std::uint8_t kBareProtocol = 2;  // a protocol flag that gives none
+  static constexpr std::uint8_t kTimeFlag = 4;      // a mail period or online time flag
+  struct Meaning {
+    std::int8_t name = -1;  // index into names_, -1 for a name of no table
+    std::uint8_t count = 0;
+    Kind kinds[kMaxOwnFindings] = {};  // "ip-address", "ip-port", "default-port", "no-address" (INA), "time-flag"
+    std::uint8_t traits = 0;           // kGivesAddress, kBareProtocol, kTimeFlag
+  };
+  // A few findings of kinds, for Meaning.
+  struct Kinds {
+    Kind kinds[kMaxOwnFindings] = {};
+    std::uint8_t count = 0;
+    void Add(Kind k) {
+      if (count < kMaxOwnFindings) kinds[count++] = k;
+    }
   };
 
   int NameOf(std::string_view text) const;
@@ -73,17 +94,26 @@ class FlagCheck {
   int Register(std::string_view text);
   void RegisterGroup(std::string_view names, std::vector<int>& ids);
   // The Internet flag checks of one flag; true when it gives an address.
-  bool CheckInternet(const Flag& f, FtsList& out) const;
-  static void CheckPort(const Flag& f, const Name& n, std::string_view port, FtsList& out);
-  void CheckTime(const Flag& f, FtsList& out);
-  // The findings that depend on the field alone go to before_ (those in
-  // front of the protocol flags' "no-address") and after_; bare_ holds the
-  // protocol flags that need an address from elsewhere (none when the field
-  // gives one).
+  bool CheckInternet(const Flag& f, Kinds& out) const;
+  static void CheckPort(const Name& n, std::string_view port, Kinds& out);
+  // The time flag checks; true for a flag of a time flag's shape.
+  static bool CheckTime(std::string_view text, Kinds& out);
+  // What `text` means, worked out; and the same through the memory of flag
+  // texts (`end`: the end of the field `text` stands in, the bytes that may
+  // be read).
+  Meaning WorkOut(std::string_view text) const;
+  [[gnu::always_inline]] inline const Meaning& MeaningOf(const char* text, std::size_t length);
+  // MeaningOf past the memory: works it out into `into`, or into
+  // worked_out_ when null.
+  [[gnu::noinline]] const Meaning& Learn(const char* text, std::size_t length, Meaning* into);
+  // Puts the findings of the field in block_ and block_items_: those that
+  // depend on the field alone in front of and behind those of the protocol
+  // flags that need an address from elsewhere (none when the field gives
+  // one).
   void Analyse(std::string_view field);
-  // Whether the protocol flags of bare_ find no address in the entry.
+  // Whether the protocol flags without an address find none in the entry.
   static bool NoAddressFor(std::string_view name, std::string_view phone);
-  // Whether it kept the field.
+  // Whether it kept the field (block_ and block_items_).
   bool Remember(std::string_view field, std::uint64_t hash);
 
   // What a remembered field gave: its text is texts_[key_at, key_at +
@@ -122,8 +152,36 @@ class FlagCheck {
   std::vector<Front> front_;
   unsigned front_shift_ = 64;
   std::uint64_t front_multiplier_ = 0;
-  FtsList before_, after_;
-  std::vector<std::string_view> bare_;
+
+  // The meanings of the flag texts of up to 16 bytes last worked out, by
+  // their bytes as two words (zeros after the text), one slot per hash
+  // value: a text that falls on a taken slot takes it over. Empty when
+  // nothing is remembered.
+  static constexpr std::size_t kMemoText = 16;
+  struct MemoSlot {
+    std::uint64_t w[2] = {0, 0};
+    std::uint8_t length = 0;  // 0: an empty slot (no flag is empty)
+    Meaning meaning;
+  };
+  std::vector<MemoSlot> memo_;
+  unsigned memo_shift_ = 64;
+  Meaning worked_out_;  // a meaning not remembered
+
+  // The field last analysed: its text, kPad zeros, then the details made
+  // for its findings; and its findings (before_ + bare_ + after_ of them),
+  // their details in block_.
+  static constexpr std::size_t kPad = 8;
+  struct Span {
+    std::size_t at, length;  // in block_
+  };
+  struct BlockItem {
+    Kind kind;
+    std::size_t at, length;  // in block_
+  };
+  std::string block_;
+  std::vector<BlockItem> block_items_;
+  std::size_t before_ = 0, bare_ = 0, after_ = 0;
+  std::vector<BlockItem> own_items_, bare_items_;  // per entry, reused
 
   std::vector<Name> names_;
   // The names by their packed upper-cased text, open addressing.
@@ -137,15 +195,13 @@ class FlagCheck {
   int coordinator_[std::size(kCoordinatorFlags)] = {};
 
   // Per entry, reused.
-  std::vector<Flag> flags_;  // the Internet flags and the flags of the time flags' shape
   // Per name present (see present_): its first flag as written and where it
   // stands in the field; and the names in the order of their first flags.
-  std::vector<std::string_view> first_written_;
+  std::vector<Span> first_written_;
   std::vector<std::uint32_t> first_at_;
   std::vector<std::uint8_t> order_;
-  std::vector<std::size_t> time_flags_;      // indices in flags_
-  std::vector<std::size_t> bare_protocols_;  // protocol flags without an address
-  std::uint64_t present_ = 0;                // one bit per name
+  std::vector<Span> time_flags_;  // as written
+  std::uint64_t present_ = 0;                 // one bit per name
 };
 
 }  // namespace nvet::fts

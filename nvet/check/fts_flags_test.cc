@@ -234,6 +234,44 @@ TEST(FtsFlagsTest, MemoryStopsAtItsCap) {
   EXPECT_LE(small.memory_bytes(), 4096u);
 }
 
+// What a flag text means is remembered per text: texts that differ only in
+// length (a zero byte at the end), in case, in the bytes past eight, or that
+// stand glued to the 'U' or last in the field, each keep their own meaning;
+// with a small memory (texts taking each other's slots) nothing changes.
+TEST(FtsFlagsTest, FlagTextsKeepTheirOwnMeaning) {
+  using namespace std::string_literals;
+  const std::string texts[] = {
+      "IBN", "ibn", "IBN\0"s, "IB", "INA:a.example.org", "INA:a.example.orh", "INA:", "INA", "IBN:24554", "IBN:2455",
+      "IBN:[::1]:24554", "ITN:host.example.org:23", "IEM:a@b.org", "IEM:ab.org", "V32B", "V32b", "V32B\0"s, "V32",
+      "V22", "CM", "cm", "#02", "#02#09", "#24", "!0x", "TAb", "Tab", "TaB", "TCP", "T\0b"s, "ZYX", "HST", "X2C", "X2S",
+      "XA", "NC", "ZEC", "ZECX", "U", "UCM", "uV32B", "12345678", "123456789", "1234567890123456", "12345678901234567",
+      "IBN:x.example.org:1", "IFT:ftp.example.org:21", std::string(33, 'L'), "ITX", "ITX:not-mail",
+  };
+  const HashKey key(5);
+  FlagCheck fresh, remembering(key), small(key, 4096);
+  FtsList a, b, c;
+  std::uint64_t state = 1;
+  for (int round = 0; round < 400; ++round) {
+    std::string field;
+    const int flags = 1 + static_cast<int>(state % 7);
+    for (int i = 0; i < flags; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      if (i > 0) field += ',';
+      field += texts[(state >> 33) % std::size(texts)];
+    }
+    for (const char* phone : {"1-800-555-0100", "000-192-0-2-1"}) {
+      a.Clear();
+      b.Clear();
+      c.Clear();
+      fresh.Check(field, "N", phone, a);
+      remembering.Check(field, "N", phone, b);
+      small.Check(field, "N", phone, c);
+      ASSERT_EQ(Shown(b), Shown(a)) << field;
+      ASSERT_EQ(Shown(c), Shown(a)) << field;
+    }
+  }
+}
+
 TEST(FtsFlagsTest, ManyFlagsStayLinear) {
   // A hostile field of 200,000 flags: every check is one pass.
   std::string field = "CM";
