@@ -28,7 +28,7 @@ std::string_view TakeField(std::string_view& rest) {
 // The phone field holds at least two '-' and does not begin with one; the
 // standard's "-Unpublished-" passes too. `readable` (at least p.size())
 // bytes from p.data() on may be read.
-bool PhoneLooksRight(std::string_view p, std::size_t readable) {
+[[gnu::always_inline]] inline bool PhoneLooksRight(std::string_view p, std::size_t readable) {
   if (p.empty() || p[0] == '-') return p == "-Unpublished-";
   std::size_t i = 1;
   if (p.size() >= 9 && readable >= 9) {
@@ -128,7 +128,7 @@ void TakeCoordinator(const CheckContext& c, Entry& e, Hierarchy& h, Totals& t, L
 
 // After the flag analysis: collect a coordinator, or strike out the collected
 // ones that this entry's phone repeats.
-void TrackNonDupe(Entry& e, Hierarchy& h) {
+[[gnu::always_inline]] inline void TrackNonDupe(Entry& e, Hierarchy& h) {
   if (e.NEEDDUPE) {
     h.NODUPE.Add(Address(e, h), h.SYSOP, e.PHONE, e.LINE);
   } else {
@@ -204,9 +204,12 @@ namespace {
 
 void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) { CheckSpeed(c, e, m, t); }
 
-void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
-               const LineMarks& marks) {
-  e.LINE = ++t.LINECOUNT;
+namespace {
+
+// Every line: a comment, an entry of any kind and length. READALINE hands on
+// here all but the most common lines.
+[[gnu::noinline]] void ReadAnyLine(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t,
+                                   std::string_view line, const LineMarks& marks) {
   const char* const text = line.data();
   const std::size_t size = line.size();
 
@@ -320,6 +323,50 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   AnalyseFlags(c, e, m, t, h);
   TrackNonDupe(e, h);
   if (ordinary) NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
+  CountIsdnAt300(c, e, m, t);
+}
+
+}  // namespace
+
+void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
+               const LineMarks& marks) {
+  e.LINE = ++t.LINECOUNT;
+  const char* const text = line.data();
+  const std::size_t size = line.size();
+  const std::uint8_t* const comma = marks.comma;
+  // Most lines are ordinary nodes with all seven commas, nothing out of range
+  // to show, neither the shortest nor the longest entry so far: for them the
+  // steps below are those of ReadAnyLine with its choices made.
+  if (marks.commas != 7 || comma[0] != 0 || size < t.SHORTLEN || size > t.LONGLEN ||
+      (c.options.CHECKASCII && marks.HasOdd())) [[unlikely]] {
+    ReadAnyLine(c, e, h, m, t, line, marks);
+    return;
+  }
+  ++t.NODECOUNT;
+  if (text[size - 1] == FS) e.ISTRAIL = true;
+  const std::size_t sixth = comma[5] + 1u, seventh = comma[6];
+  e.SPEED = std::string_view(text + sixth, seventh - sixth);
+  e.FLAGFIELD = std::string_view(text + seventh + 1, size - seventh - 1);
+  e.FLAGLOWER = size > LineMarks::kMarkedBytes || marks.LowerFrom(seventh + 1u);
+  if (!c.config().SPEEDS.empty()) CheckSpeed(c, e, m, t);
+  e.ISNODE = true;
+  const std::size_t c1 = comma[1], c3 = comma[3], c4 = comma[4];
+  const std::string_view number(text + 1, c1 - 1);
+  e.NUMBER = number;
+  ++t.VANILLACOUNT;
+  h.LASTWASHUB = false;
+  h.SetNode(number, size - 1);
+  if (h.NODE == "0") e.ISZERO = true;
+  h.SetSysop(std::string_view(text + c3 + 1, c4 - c3 - 1), size - c3 - 1);
+  e.PHONE = std::string_view(text + c4 + 1, sixth - c4 - 2);
+  if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE, size - c4 - 1)) e.ISPHONE = true;
+  if (e.FLAGFIELD.empty()) {
+    e.ISTRAIL = false;
+    return;
+  }
+  AnalyseFlags(c, e, m, t, h);
+  TrackNonDupe(e, h);
+  NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
   CountIsdnAt300(c, e, m, t);
 }
 
