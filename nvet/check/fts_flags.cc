@@ -126,18 +126,16 @@ void FlagCheck::RegisterGroup(std::string_view names, std::vector<int>& ids) {
 FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
   key_ = &key;
   memory_cap_ = memory_cap;
-  // 4096 front slots, fewer when that would take more than an eighth of the cap.
-  std::size_t slots = 4096;
-  while (slots > 2 && slots * sizeof(Front) * 8 > memory_cap) slots /= 2;
-  front_.assign(slots, Front{});
-  front_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(slots));
-  // Room for what the fields of a whole world nodelist give (a sixteenth of
-  // the cap each, less for the findings): room not written to takes no
-  // memory, and such a list never copies them to grow.
-  kept_.reserve(memory_cap / 16 / sizeof(Kept));
-  texts_.reserve(memory_cap / 16);
-  items_.reserve(memory_cap / 64 / sizeof(Item));
-  front_multiplier_ = key.Multiplier();
+  field_multipliers_[0] = key.Multiplier();
+  field_multipliers_[1] = (key.Multiplier() * 0x9E3779B97F4A7C15ull) | 1;
+  field_multipliers_[2] = (key.Multiplier() * 0xC2B2AE3D27D4EB4Full) | 1;
+  // The arena in chunks of 64 KiB, smaller within an eighth of the cap.
+  chunk_bytes_ = std::clamp<std::size_t>(memory_cap / 8, 256, std::size_t{64} << 10);
+  // 64 slots to begin with, when they fit.
+  if (64 * sizeof(Slot) * 4 <= memory_cap) {
+    table_.assign(64, Slot{});
+    table_bits_ = 6;
+  }
   // 2048 slots for the flag texts' meanings, fewer within an eighth of the cap.
   std::size_t memo = 2048;
   while (memo > 2 && memo * sizeof(MemoSlot) * 8 > memory_cap) memo /= 2;
@@ -317,7 +315,7 @@ inline const FlagCheck::Meaning& FlagCheck::MeaningOf(const char* p, std::size_t
   if (n > kMemoText || memo_.empty()) return Learn(p, n, nullptr);
   const std::uint64_t w0 = LowBytes(p, n);
   const std::uint64_t w1 = n > 8 ? LowBytes(p + 8, n - 8) : 0;
-  MemoSlot& slot = memo_[((w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * front_multiplier_) >> memo_shift_];
+  MemoSlot& slot = memo_[((w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * field_multipliers_[0]) >> memo_shift_];
   if (slot.length == n && slot.w[0] == w0 && slot.w[1] == w1) return slot.meaning;
   slot.w[0] = w0;
   slot.w[1] = w1;
@@ -475,61 +473,81 @@ bool FlagCheck::NoAddressFor(std::string_view name, std::string_view phone) {
   return !IsServerAddress(name) && !IsIpPhone(phone);
 }
 
-void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
-  std::uint64_t hash = 0;
-  Front* front = nullptr;
+std::uint64_t FlagCheck::FieldHash(std::string_view field) const {
+  const std::size_t n = field.size();
+  if (n > kShortField) return key_->Text(field);
+  const char* p = field.data();
   std::uint64_t w[3] = {0, 0, 0};
-  if (key_ != nullptr) {
-    const Kept* k = nullptr;
-    const std::size_t n = field.size();
-    if (n <= kFrontField) {
-      const char* p = field.data();
-      if (n >= 8) {
-        // Whole words, then the last bytes from the last eight shifted down.
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) w[i / 8] = pcstring::LoadWord(p + i);
-        if (i < n) w[i / 8] = pcstring::LoadWord(p + n - 8) >> (8 * (8 - (n - i)));
-      } else {
-        for (std::size_t i = 0; i < n; ++i) w[0] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-      }
-      const std::uint64_t mix = ((w[0] + n) * front_multiplier_) ^ (w[1] * 0x9E3779B97F4A7C15ull) ^
-                                (w[2] * 0xC2B2AE3D27D4EB4Full);
-      front = &front_[(mix * front_multiplier_) >> front_shift_];
-      if (front->kept != 0 && front->length == n && front->w[0] == w[0] && front->w[1] == w[1] &&
-          front->w[2] == w[2]) {
-        k = &kept_[front->kept - 1];
-      }
+  if (n >= 8) {
+    // Whole words, then the last bytes from the last eight shifted down.
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) w[i / 8] = pcstring::LoadWord(p + i);
+    if (i < n) w[i / 8] = pcstring::LoadWord(p + n - 8) >> (8 * (8 - (n - i)));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) w[0] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  return ((w[0] + n) * field_multipliers_[0]) ^ (w[1] * field_multipliers_[1]) ^ (w[2] * field_multipliers_[2]);
+}
+
+void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
+  if (table_.empty()) {
+    CheckFresh(field, 0, 0, name, phone, out);
+    return;
+  }
+  const auto tag = static_cast<std::uint32_t>(FieldHash(field) >> 32);
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t i = tag >> (32 - table_bits_);; i = (i + 1) & mask) {
+    const Slot& s = table_[i];
+    if (s.text == nullptr) {
+      CheckFresh(field, tag, i, name, phone, out);
+      return;
     }
-    if (k == nullptr) {
-      hash = key_->Text(field);
-      k = Find(field, hash);
-      if (k != nullptr && front != nullptr) {
-        *front = Front{{w[0], w[1], w[2]}, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(k - kept_.data() + 1)};
+    if (s.tag == tag && s.length == field.size() && pcstring::SameBytes(s.text, field.data(), field.size())) {
+      const auto traits = static_cast<unsigned char>(s.text[-1]);
+      if (traits == 0) {
+        present_ = 0;  // the usual field: nothing to hand on
+        return;
       }
-    }
-    if (k != nullptr) {
-      present_ = k->coordinator;
-      if ((k->before | k->bare | k->after) == 0) return;  // the usual field: nothing to hand on
-      const Item* item = items_.data() + k->first;
-      const auto add = [&](std::uint32_t n) {
-        for (const Item* end = item + n; item != end; ++item) {
-          out.AddKept(item->kind, std::string_view(texts_.data() + item->at, item->length));
-        }
-      };
-      add(k->before);
-      if (k->bare != 0 && NoAddressFor(name, phone)) {
-        add(k->bare);
-      } else {
-        item += k->bare;
-      }
-      add(k->after);
+      Replay(s.text, name, phone, out);
       return;
     }
   }
-  Analyse(field);
-  if (key_ != nullptr && Remember(field, hash) && front != nullptr) {
-    *front = Front{{w[0], w[1], w[2]}, static_cast<std::uint32_t>(field.size()), static_cast<std::uint32_t>(kept_.size())};
+}
+
+void FlagCheck::Replay(const char* text, std::string_view name, std::string_view phone, FtsList& out) {
+  const auto traits = static_cast<unsigned char>(text[-1]);
+  present_ = 0;
+  if ((traits >> 1) != 0) {
+    for (std::size_t i = 0; i < std::size(coordinator_); ++i) {
+      if ((traits >> (1 + i) & 1) != 0) present_ |= std::uint64_t{1} << coordinator_[i];
+    }
+    if ((traits >> (1 + std::size(coordinator_)) & 1) != 0) present_ |= std::uint64_t{1} << nc_;
   }
+  if ((traits & kHasFindings) == 0) return;
+  std::uint32_t counts[3];  // before, bare, after
+  const char* at = text - 1 - sizeof counts;
+  std::memcpy(counts, at, sizeof counts);
+  const char* item = at - (std::size_t{counts[0]} + counts[1] + counts[2]) * sizeof(Item);
+  const auto add = [&](std::uint32_t n) {
+    for (const char* end = item + n * sizeof(Item); item != end; item += sizeof(Item)) {
+      Item it;
+      std::memcpy(&it, item, sizeof it);
+      out.AddKept(static_cast<Kind>(it.kind), std::string_view(text + it.at, it.length));
+    }
+  };
+  add(counts[0]);
+  if (counts[1] != 0 && NoAddressFor(name, phone)) {
+    add(counts[1]);
+  } else {
+    item += std::size_t{counts[1]} * sizeof(Item);
+  }
+  add(counts[2]);
+}
+
+void FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free, std::string_view name,
+                           std::string_view phone, FtsList& out) {
+  Analyse(field);
+  if (!table_.empty()) Remember(field, tag, free);
   const BlockItem* item = block_items_.data();
   const auto add = [&](std::size_t n) {
     for (const BlockItem* end = item + n; item != end; ++item) {
@@ -545,81 +563,76 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
   add(after_);
 }
 
-namespace {
-
-// The bytes a vector or string of `size` elements of `element` bytes with
-// room for `capacity` may take once `more` are added.
-std::size_t BytesAfter(std::size_t size, std::size_t capacity, std::size_t more, std::size_t element) {
-  const std::size_t need = size + more;
-  return (need <= capacity ? capacity : std::max(need, 2 * capacity)) * element;
-}
-
-}  // namespace
-
 std::size_t FlagCheck::memory_bytes() const {
-  return front_.capacity() * sizeof(Front) + memo_.capacity() * sizeof(MemoSlot) + kept_.capacity() * sizeof(Kept) + kept_slots_.capacity() * sizeof(std::uint32_t) + texts_.capacity() +
-         items_.capacity() * sizeof(Item);
+  return table_.capacity() * sizeof(Slot) + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_;
 }
 
-const FlagCheck::Kept* FlagCheck::Find(std::string_view field, std::uint64_t hash) const {
-  if (kept_slots_.empty()) return nullptr;
-  const std::size_t mask = kept_slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint32_t s = kept_slots_[i];
-    if (s == 0) return nullptr;
-    const Kept& k = kept_[s - 1];
-    if (k.hash == hash && k.key_length == field.size() &&
-        (field.empty() || std::memcmp(texts_.data() + k.key_at, field.data(), field.size()) == 0)) {
-      return &k;
-    }
-  }
-}
-
-bool FlagCheck::Remember(std::string_view field, std::uint64_t hash) {
-  const std::size_t count = block_items_.size();
-  const std::size_t text = block_.size() - kPad;  // the padding is not kept
-  const bool grow = (kept_.size() + 1) * 2 > kept_slots_.size();
-  const std::size_t slot_bytes =
-      (grow ? std::max<std::size_t>(64, 2 * kept_slots_.size()) : kept_slots_.capacity()) * sizeof(std::uint32_t);
-  const std::size_t bytes = front_.capacity() * sizeof(Front) + memo_.capacity() * sizeof(MemoSlot) + slot_bytes +
-                            BytesAfter(kept_.size(), kept_.capacity(), 1, sizeof(Kept)) +
-                            BytesAfter(texts_.size(), texts_.capacity(), text, 1) +
-                            BytesAfter(items_.size(), items_.capacity(), count, sizeof(Item));
-  if (bytes > memory_cap_ || items_.size() + count > UINT32_MAX || texts_.size() + text > UINT32_MAX ||
-      kept_.size() + 1 >= UINT32_MAX) {
+bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t free) {
+  const std::size_t n = field.size();
+  const std::size_t items = block_items_.size();
+  const std::size_t details = block_.size() - n - kPad;  // the padding is not kept
+  const std::size_t front = items == 0 ? 1 : 1 + 3 * sizeof(std::uint32_t) + items * sizeof(Item);
+  const std::size_t need = front + n + details;
+  if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item)) return false;
+  const bool grow = (fields_kept_ + 1) * 4 > table_.size() * 3;
+  const std::size_t table_bytes = (grow ? 2 * table_.size() : table_.size()) * sizeof(Slot);
+  const bool new_chunk = need > arena_left_;
+  const std::size_t chunk = std::max(need, chunk_bytes_);
+  if (table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + (new_chunk ? chunk : 0) > memory_cap_ ||
+      (grow && table_bits_ >= 32)) {
     return false;
   }
-  Kept k;
-  k.hash = hash;
-  k.key_at = static_cast<std::uint32_t>(texts_.size());
-  k.key_length = static_cast<std::uint32_t>(field.size());
-  const std::size_t n = field.size();
-  texts_.append(block_.data(), n);
-  texts_.append(block_.data() + n + kPad, block_.size() - n - kPad);
-  k.first = static_cast<std::uint32_t>(items_.size());
-  k.before = static_cast<std::uint32_t>(before_);
-  k.bare = static_cast<std::uint32_t>(bare_);
-  k.after = static_cast<std::uint32_t>(after_);
-  k.coordinator = present_ & coordinator_names_;
-  for (const BlockItem& b : block_items_) {
-    const std::size_t at = b.at < n ? b.at : b.at - kPad;
-    items_.push_back(Item{b.kind, k.key_at + static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(b.length)});
+  if (new_chunk) {
+    chunks_.push_back(std::unique_ptr<char[]>(new char[chunk]));
+    arena_at_ = chunks_.back().get();
+    arena_left_ = chunk;
+    arena_bytes_ += chunk;
   }
-  kept_.push_back(k);
-  if (grow) {
-    kept_slots_.assign(std::max<std::size_t>(64, 2 * kept_slots_.size()), 0);
-    const std::size_t mask = kept_slots_.size() - 1;
-    for (std::size_t n = 0; n < kept_.size(); ++n) {
-      std::size_t i = kept_[n].hash & mask;
-      while (kept_slots_[i] != 0) i = (i + 1) & mask;
-      kept_slots_[i] = static_cast<std::uint32_t>(n + 1);
+  char* d = arena_at_;
+  arena_at_ += need;
+  arena_left_ -= need;
+
+  // The findings, their counts, the traits, the text, the details.
+  unsigned char traits = 0;
+  for (std::size_t i = 0; i < std::size(coordinator_); ++i) {
+    if ((present_ >> coordinator_[i] & 1) != 0) traits |= static_cast<unsigned char>(1u << (1 + i));
+  }
+  if ((present_ >> nc_ & 1) != 0) traits |= static_cast<unsigned char>(1u << (1 + std::size(coordinator_)));
+  if (items != 0) {
+    traits |= kHasFindings;
+    for (const BlockItem& b : block_items_) {
+      const std::size_t at = b.at < n ? b.at : b.at - kPad;
+      const Item it{static_cast<std::uint32_t>(b.kind), static_cast<std::uint32_t>(at),
+                    static_cast<std::uint32_t>(b.length)};
+      std::memcpy(d, &it, sizeof it);
+      d += sizeof it;
     }
-  } else {
-    const std::size_t mask = kept_slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (kept_slots_[i] != 0) i = (i + 1) & mask;
-    kept_slots_[i] = static_cast<std::uint32_t>(kept_.size());
+    const std::uint32_t counts[3] = {static_cast<std::uint32_t>(before_), static_cast<std::uint32_t>(bare_),
+                                     static_cast<std::uint32_t>(after_)};
+    std::memcpy(d, counts, sizeof counts);
+    d += sizeof counts;
   }
+  *d++ = static_cast<char>(traits);
+  char* const text = d;
+  if (n != 0) std::memcpy(d, block_.data(), n);
+  if (details != 0) std::memcpy(d + n, block_.data() + n + kPad, details);
+  ++fields_kept_;
+
+  if (grow) {
+    std::vector<Slot> old(2 * table_.size());
+    old.swap(table_);
+    ++table_bits_;
+    const std::size_t mask = table_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.text == nullptr) continue;
+      std::size_t i = s.tag >> (32 - table_bits_);
+      while (table_[i].text != nullptr) i = (i + 1) & mask;
+      table_[i] = s;
+    }
+    free = tag >> (32 - table_bits_);
+    while (table_[free].text != nullptr) free = (free + 1) & mask;
+  }
+  table_[free] = Slot{text, static_cast<std::uint32_t>(n), tag};
   return true;
 }
 

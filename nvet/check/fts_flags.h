@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,7 @@ class FlagCheck {
   bool HasAnyCoordinatorFlag() const { return (present_ & coordinator_names_) != 0; }
 
   // How many flag fields are remembered, and the bytes that takes.
-  std::size_t fields_kept() const { return kept_.size(); }
+  std::size_t fields_kept() const { return fields_kept_; }
   std::size_t memory_bytes() const;
 
  private:
@@ -113,45 +114,50 @@ class FlagCheck {
   void Analyse(std::string_view field);
   // Whether the protocol flags without an address find none in the entry.
   static bool NoAddressFor(std::string_view name, std::string_view phone);
+  // A field not found in the memory: analysed, kept in slot `free` of
+  // table_ while there is room (`tag`: its hash's top bits), its findings
+  // handed on.
+  [[gnu::noinline]] void CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
+                                    std::string_view name, std::string_view phone, FtsList& out);
   // Whether it kept the field (block_ and block_items_).
-  bool Remember(std::string_view field, std::uint64_t hash);
+  bool Remember(std::string_view field, std::uint32_t tag, std::size_t free);
+  // The findings of a remembered field (see Slot).
+  void Replay(const char* text, std::string_view name, std::string_view phone, FtsList& out);
+  // The hash of a flag field: of up to 24 bytes from its bytes as three
+  // words, else of its text.
+  std::uint64_t FieldHash(std::string_view field) const;
 
-  // What a remembered field gave: its text is texts_[key_at, key_at +
-  // key_length), its findings items_[first, first + before + bare + after),
-  // their details in texts_ too.
-  struct Kept {
-    std::uint64_t hash = 0;
-    std::uint32_t key_at = 0, key_length = 0;
-    std::uint32_t first = 0;
-    std::uint32_t before = 0, bare = 0, after = 0;
-    std::uint64_t coordinator = 0;  // present_ & coordinator_names_
+  // The remembered fields, open addressing by hash, at most three quarters
+  // of the slots in use. A field's text stands in the arena, behind what it
+  // gave: a byte of traits in front of the text (kHasFindings, and the
+  // coordinator flags it carries as bits 1 to 6 in the order of
+  // kCoordinatorFlags and NC), in front of that, when it has findings,
+  // their counts (before, bare, after: three 32-bit words) and in front of
+  // those the findings (Item); their details stand behind the field's text.
+  static constexpr unsigned char kHasFindings = 1;
+  static constexpr std::size_t kShortField = 24;
+  struct Slot {
+    const char* text = nullptr;  // null: an empty slot
+    std::uint32_t length = 0;
+    std::uint32_t tag = 0;  // the top 32 bits of the field's hash
   };
   struct Item {
-    Kind kind;
-    std::uint32_t at, length;  // in texts_
+    std::uint32_t kind;
+    std::uint32_t at, length;  // the detail's bytes, from the field's text
   };
-  const Kept* Find(std::string_view field, std::uint64_t hash) const;
   const HashKey* key_ = nullptr;  // null: nothing remembered
   std::size_t memory_cap_ = 0;
-  std::vector<Kept> kept_;
-  // Open addressing by hash: 1 + the index in kept_, 0 for an empty slot;
-  // at most half of them in use.
-  std::vector<std::uint32_t> kept_slots_;
-  std::vector<Item> items_;
-  std::string texts_;
-  // In front of that table, the fields of up to 24 bytes last found, by
-  // their bytes as three words (zeros after the field): a slot is taken over
-  // by the next field that falls on it, so that a field is found without
-  // hashing its text, and fields that fall on one slot only cost a hash.
-  static constexpr std::size_t kFrontField = 24;
-  struct Front {
-    std::uint64_t w[3] = {0, 0, 0};
-    std::uint32_t length = 0;
-    std::uint32_t kept = 0;  // 1 + the index in kept_, 0 for an empty slot
-  };
-  std::vector<Front> front_;
-  unsigned front_shift_ = 64;
-  std::uint64_t front_multiplier_ = 0;
+  std::vector<Slot> table_;
+  unsigned table_bits_ = 0;
+  std::size_t fields_kept_ = 0;
+  std::uint64_t field_multipliers_[3] = {};
+  // The arena: chunks of chunk_bytes_ (a block larger than that has a chunk
+  // of its own), filled one after the other.
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  char* arena_at_ = nullptr;
+  std::size_t arena_left_ = 0;
+  std::size_t arena_bytes_ = 0;
+  std::size_t chunk_bytes_ = 0;
 
   // The meanings of the flag texts of up to 16 bytes last worked out, by
   // their bytes as two words (zeros after the text), one slot per hash

@@ -288,6 +288,20 @@ TEST(FtsFlagsTest, ManyFlagsStayLinear) {
   EXPECT_EQ(times, 100000u);
   EXPECT_EQ(cm, 100000u);
   EXPECT_EQ(implied, 0u);
+  // Remembered (far more than one chunk of the memory), it comes back whole,
+  // between short fields kept before and after it.
+  const HashKey key(9);
+  FlagCheck remembering(key);
+  const std::string want = Shown(out);
+  for (int round = 0; round < 2; ++round) {
+    FtsList other;
+    remembering.Check("V32B,V32", "N", "1-2-3", other);
+    EXPECT_EQ(Shown(other), "implied-flag V32 by V32B\n") << round;
+    out.Clear();
+    remembering.Check(field, "N", "1-2-3", out);
+    ASSERT_EQ(Shown(out), want) << round;
+  }
+  EXPECT_EQ(remembering.fields_kept(), 2u);
 }
 
 }  // namespace
