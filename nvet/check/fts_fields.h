@@ -118,25 +118,32 @@ inline bool IsKeywordAt(const char* p, std::size_t n) {
   }
 }
 
+#if defined(__SSE2__)
+// One bit a byte of the 16 bytes at `p`: the digits and the dashes.
+inline std::uint32_t DigitBits(const char* p, std::uint32_t& dashes) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  dashes = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+  const __m128i above = _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8('0')), _mm_set1_epi8(9));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())));
+}
+#endif
+
 // The phone of `n` bytes (3 to 29) ending in front of `end`, at least 32
-// bytes of the line standing in front of `end`: DigitsWithDashes with two
-// 16-byte tests; without SSE2 DigitsWithDashes itself.
+// bytes of the line standing in front of `end` (16 when n is at most 16):
+// DigitsWithDashes with one or two 16-byte tests; without SSE2
+// DigitsWithDashes itself.
 inline bool PhoneDigitsWithDashes(const char* end, std::size_t n) {
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i nine = _mm_set1_epi8(9), digit0 = _mm_set1_epi8('0'), dash = _mm_set1_epi8('-');
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 32));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-  const auto digits = [&](__m128i v) {
-    return static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, digit0), nine), zero)));
-  };
-  const auto dashes = [&](__m128i v) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dash)));
-  };
   // One bit a byte, the phone's the top n of the 32.
-  const std::uint32_t d = digits(low) | digits(high) << 16;
-  const std::uint32_t s = dashes(low) | dashes(high) << 16;
+  std::uint32_t s, d;
+  if (n <= 16) {
+    d = DigitBits(end - 16, s) << 16;
+    s <<= 16;
+  } else {
+    std::uint32_t s_high;
+    d = DigitBits(end - 32, s) | DigitBits(end - 16, s_high) << 16;
+    s |= s_high << 16;
+  }
   const std::uint32_t in = ~std::uint32_t{0} << (32 - n);
   const std::uint32_t ends = (std::uint32_t{1} << (32 - n)) | (std::uint32_t{1} << 31);
   return ((d | s) & in) == in && (s & in) != 0 && (s & (s >> 1) & in) == 0 && (s & ends) == 0;
@@ -177,8 +184,8 @@ inline bool UsualFieldsPass(std::string_view line, const std::uint8_t* comma) {
   }
   if (phone - kMinPhoneLength > kMaxPhoneLength - kMinPhoneLength) return false;
   static_assert(kMaxPhoneLength <= 32);
-  return c5 >= 32 ? fields_detail::PhoneDigitsWithDashes(p + c5, phone)
-                  : DigitsWithDashes(std::string_view(p + c4 + 1, phone));
+  return c5 >= (phone <= 16 ? 16u : 32u) ? fields_detail::PhoneDigitsWithDashes(p + c5, phone)
+                                         : DigitsWithDashes(std::string_view(p + c4 + 1, phone));
 }
 
 inline void CheckLineLength(std::string_view line, FtsList& out) {

@@ -65,9 +65,9 @@ constexpr FoldConstants MakeFoldConstants() {
   return c;
 }
 constexpr FoldConstants kFold = MakeFoldConstants();
-// The same for a fold over 64 bytes.
-constexpr std::uint64_t kFold64High = XPowerMod(64 + 8 * 64);
-constexpr std::uint64_t kFold64Low = XPowerMod(8 * 64);
+// The same for a fold over 128 bytes.
+constexpr std::uint64_t kFold128High = XPowerMod(64 + 8 * 128);
+constexpr std::uint64_t kFold128Low = XPowerMod(8 * 128);
 
 // Carry-less multiplication, for processors that have it: the bytes are
 // read sixteen at a time as a 128-bit polynomial A (first byte highest) and
@@ -76,7 +76,7 @@ constexpr std::uint64_t kFold64Low = XPowerMod(8 * 64);
 // A_high * (x^(64+8r) mod P) + A_low * (x^(8r) mod P): the same remainder,
 // in at most 128 bits. The CRC of the 16 bytes of the last A is the CRC of
 // all of them. `crc` enters as the first two bytes' xor. n is at least 16.
-__attribute__((target("pclmul,ssse3"))) __m128i FoldBlock(__m128i a, const unsigned char* b, std::size_t r) {
+__attribute__((target("pclmul,ssse3"))) inline __m128i FoldBlock(__m128i a, const unsigned char* b, std::size_t r) {
   const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m128i k = _mm_set_epi64x(static_cast<long long>(kFold.high[r]), static_cast<long long>(kFold.low[r]));
   const __m128i high = _mm_clmulepi64_si128(a, k, 0x11);
@@ -96,27 +96,35 @@ __attribute__((target("pclmul,ssse3"))) inline __m128i Fold(__m128i a, __m128i k
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00)), b);
 }
 
-// `crlf`: a CR LF follows the n bytes.
-__attribute__((target("pclmul,ssse3"))) unsigned FoldClmul(unsigned crc, const unsigned char* p, std::size_t n,
-                                                           bool crlf) {
+// `crlf`: a CR LF follows the n bytes. Inlined into the two entry points
+// below, each compiled for its own instruction set.
+[[gnu::always_inline]] __attribute__((target("pclmul,ssse3"))) inline unsigned FoldBody(unsigned crc,
+                                                                                      const unsigned char* p,
+                                                                                      std::size_t n, bool crlf) {
   const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
   a = _mm_xor_si128(a, _mm_set_epi64x(static_cast<long long>(std::uint64_t{crc} << 48), 0));
   p += 16;
   n -= 16;
-  if (n >= 112) {
-    // Four blocks at a time: A0 * x^384 + A1 * x^256 + A2 * x^128 + A3, each
-    // Ai folded over the next 64 bytes, then the four folded into one.
-    const __m128i k64 = _mm_set_epi64x(static_cast<long long>(kFold64High), static_cast<long long>(kFold64Low));
-    __m128i a1 = LoadBlock(p), a2 = LoadBlock(p + 16), a3 = LoadBlock(p + 32);
-    for (p += 48, n -= 48; n >= 64; p += 64, n -= 64) {
-      a = Fold(a, k64, LoadBlock(p));
-      a1 = Fold(a1, k64, LoadBlock(p + 16));
-      a2 = Fold(a2, k64, LoadBlock(p + 32));
-      a3 = Fold(a3, k64, LoadBlock(p + 48));
+  if (n >= 112 + 128) {
+    // Eight blocks at a time: A0 * x^896 + A1 * x^768 + ... + A7, each Ai
+    // folded over the next 128 bytes, then the eight folded into one.
+    const __m128i k128 =
+        _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+    __m128i a1 = LoadBlock(p), a2 = LoadBlock(p + 16), a3 = LoadBlock(p + 32), a4 = LoadBlock(p + 48);
+    __m128i a5 = LoadBlock(p + 64), a6 = LoadBlock(p + 80), a7 = LoadBlock(p + 96);
+    for (p += 112, n -= 112; n >= 128; p += 128, n -= 128) {
+      a = Fold(a, k128, LoadBlock(p));
+      a1 = Fold(a1, k128, LoadBlock(p + 16));
+      a2 = Fold(a2, k128, LoadBlock(p + 32));
+      a3 = Fold(a3, k128, LoadBlock(p + 48));
+      a4 = Fold(a4, k128, LoadBlock(p + 64));
+      a5 = Fold(a5, k128, LoadBlock(p + 80));
+      a6 = Fold(a6, k128, LoadBlock(p + 96));
+      a7 = Fold(a7, k128, LoadBlock(p + 112));
     }
     const __m128i k16 = _mm_set_epi64x(static_cast<long long>(kFold.high[16]), static_cast<long long>(kFold.low[16]));
-    a = Fold(Fold(Fold(a, k16, a1), k16, a2), k16, a3);
+    a = Fold(Fold(Fold(Fold(Fold(Fold(Fold(a, k16, a1), k16, a2), k16, a3), k16, a4), k16, a5), k16, a6), k16, a7);
   }
   for (; n >= 16; p += 16, n -= 16) a = FoldBlock(a, p, 16);
   // The last bytes, CR LF included, right-aligned in blocks of 16.
@@ -142,15 +150,47 @@ __attribute__((target("pclmul,ssse3"))) unsigned FoldClmul(unsigned crc, const u
   return Step16(0, last);
 }
 
-bool HasClmul() {
-  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
-  return has;
+__attribute__((target("pclmul,ssse3"))) unsigned FoldClmul(unsigned crc, const unsigned char* p, std::size_t n,
+                                                           bool crlf) {
+  return FoldBody(crc, p, n, crlf);
 }
+
+// The same with the three-operand AVX forms: no register copies, the loads
+// taken into the byte shuffles.
+__attribute__((target("pclmul,avx"))) unsigned FoldClmulAvx(unsigned crc, const unsigned char* p, std::size_t n,
+                                                            bool crlf) {
+  return FoldBody(crc, p, n, crlf);
+}
+
 #endif
+
+struct Paths {
+  std::array<CrcPath, 3> list{};
+  std::size_t count = 0;
+};
+
+Paths FindPaths() {
+  Paths p;
+  p.list[p.count++] = CrcPath::kTables;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3")) {
+    p.list[p.count++] = CrcPath::kClmul;
+    if (__builtin_cpu_supports("avx")) p.list[p.count++] = CrcPath::kClmulAvx;
+  }
+#endif
+  return p;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+std::span<const CrcPath> AvailableCrcPaths() {
+  static const Paths paths = FindPaths();  // set once, read only after
+  return std::span<const CrcPath>(paths.list.data(), paths.count);
+}
+
+Crc16Xmodem::Crc16Xmodem() : path_(AvailableCrcPaths().back()) {}
 
 void Crc16Xmodem::Update(const char* data, std::size_t n) { Update(data, n, false); }
 
@@ -160,8 +200,9 @@ void Crc16Xmodem::Update(const char* data, std::size_t n, bool crlf) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   unsigned crc = crc_;
 #if defined(__x86_64__)
-  if (n >= 16 && HasClmul()) {
-    crc_ = static_cast<std::uint16_t>(FoldClmul(crc, p, n, crlf));
+  if (n >= 16 && path_ != CrcPath::kTables) {
+    crc_ = static_cast<std::uint16_t>(path_ == CrcPath::kClmulAvx ? FoldClmulAvx(crc, p, n, crlf)
+                                                                  : FoldClmul(crc, p, n, crlf));
     return;
   }
 #endif

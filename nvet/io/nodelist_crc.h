@@ -10,13 +10,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace nvet {
 
+// The ways the check value can be worked out: sixteen table look-ups for
+// sixteen bytes, or folding by carry-less multiplication (SSSE3 forms, or
+// AVX forms where the processor has them).
+enum class CrcPath { kTables, kClmul, kClmulAvx };
+
+// The paths this processor can run, the portable one first; the last is the
+// fastest.
+std::span<const CrcPath> AvailableCrcPaths();
+
 // An incremental CRC-16/XMODEM: feed the bytes in any number of pieces.
 class Crc16Xmodem {
  public:
+  Crc16Xmodem();  // the fastest path
+  explicit Crc16Xmodem(CrcPath path) : path_(path) {}  // `path` must be available
   void Update(const char* data, std::size_t n);
   void Update(std::string_view s) { Update(s.data(), s.size()); }
   // The same as Update(line) and then Update("\r\n").
@@ -25,6 +37,7 @@ class Crc16Xmodem {
 
  private:
   void Update(const char* data, std::size_t n, bool crlf);
+  CrcPath path_;
   std::uint16_t crc_ = 0;
 };
 

@@ -53,9 +53,11 @@ TEST(Crc16XmodemTest, SixteenBytesAtATimeGiveTheBitwiseValue) {
 }
 
 TEST(Crc16XmodemTest, LongInputsGiveTheBitwiseValue) {
-  // Longer inputs take the folding path where the processor has one: random
-  // bytes of every length to 300, fed whole and in two random pieces, and one
-  // of 100000 bytes.
+  // Longer inputs take the folding paths where the processor has them: on
+  // every path this processor runs, random bytes of every length to 300 and
+  // some beyond the eight-block fold (at every offset from the buffer's
+  // start), fed whole, in two random pieces and as a line, and one of
+  // 100000 bytes.
   const auto bitwise = [](std::string_view s) {
     unsigned crc = 0;
     for (const unsigned char b : s) {
@@ -67,23 +69,28 @@ TEST(Crc16XmodemTest, LongInputsGiveTheBitwiseValue) {
   std::mt19937 random(12);
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
-  for (std::size_t n = 0; n <= 300; ++n) {
-    const std::string_view s = std::string_view(bytes).substr(n, n);
-    Crc16Xmodem whole;
-    whole.Update(s);
-    ASSERT_EQ(whole.value(), bitwise(s)) << n;
-    const std::size_t cut = random() % (n + 1);
-    Crc16Xmodem pieces;
-    pieces.Update(s.substr(0, cut));
-    pieces.Update(s.substr(cut));
-    ASSERT_EQ(pieces.value(), bitwise(s)) << n << " " << cut;
-    Crc16Xmodem line;
-    line.UpdateLine(s);
-    ASSERT_EQ(line.value(), bitwise(std::string(s) + "\r\n")) << n;
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (std::size_t n = 360; n <= 1200; n += 71) lengths.push_back(n);
+  for (const CrcPath path : AvailableCrcPaths()) {
+    for (const std::size_t n : lengths) {
+      const std::string_view s = std::string_view(bytes).substr(n % 300, n);
+      Crc16Xmodem whole(path);
+      whole.Update(s);
+      ASSERT_EQ(whole.value(), bitwise(s)) << n;
+      const std::size_t cut = random() % (n + 1);
+      Crc16Xmodem pieces(path);
+      pieces.Update(s.substr(0, cut));
+      pieces.Update(s.substr(cut));
+      ASSERT_EQ(pieces.value(), bitwise(s)) << n << " " << cut;
+      Crc16Xmodem line(path);
+      line.UpdateLine(s);
+      ASSERT_EQ(line.value(), bitwise(std::string(s) + "\r\n")) << n;
+    }
+    Crc16Xmodem all(path);
+    all.Update(bytes);
+    EXPECT_EQ(all.value(), bitwise(bytes));
   }
-  Crc16Xmodem all;
-  all.Update(bytes);
-  EXPECT_EQ(all.value(), bitwise(bytes));
 }
 
 TEST(NodelistCrcTest, LeavesOutTheHeaderAndEndsEveryLineWithCrLf) {
