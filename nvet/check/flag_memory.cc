@@ -31,6 +31,7 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
   if (remember_) {
     field_words_.reserve(kFirstFieldWords);
     short_fields_.reserve(kFirstShortFields);
+    fields_.Reserve(kFirstLongFields, kFirstLongFields * 32);
   }
   // Three odd multipliers from the one of the run's seed.
   std::uint64_t m = short_multiplier_;

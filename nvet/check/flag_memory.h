@@ -187,6 +187,7 @@ class FlagMemory {
   // Room for the short fields of a whole world nodelist: room not written
   // to takes no memory, and such a list never copies them to grow.
   static constexpr std::size_t kFirstShortFields = std::size_t{1} << 14;
+  static constexpr std::size_t kFirstLongFields = std::size_t{1} << 13;  // in fields_
   struct ShortField {
     std::uint64_t w[3] = {0, 0, 0};  // see WordsOf
     std::uint64_t len = 0;
