@@ -509,6 +509,20 @@ TEST(ReadBufferTest, EntryBeforeKeptAcrossARefill) {
       ASSERT_EQ(big.status, 0);
       EXPECT_NE(big.report.find(row), std::string::npos) << big.report.substr(big.report.find("bad speed") - 80, 160);
     }
+    // The node's line across the buffer's end and a private entry longer
+    // than the buffer right behind it: both are put together across reads.
+    const std::string long_pvt = pvt.substr(0, pvt.size() - 2) + "," + std::string(75000, 'A') + "\r\n";
+    for (std::size_t before = 1; before < node.size(); before += 5) {
+      SCOPED_TRACE(before);
+      std::string list = host + other;
+      const std::size_t head = kBuffer - before;  // where the node's line starts
+      while (list.size() + 150 < head) list += ";" + std::string(97, 'x') + "\r\n";
+      list += ";" + std::string(head - list.size() - 3, 'y') + "\r\n";
+      list += node + long_pvt + other;
+      const RunResult big = RunInProcess({"-c" + cfg, switches, dir.Write("long.ndl", list)});
+      ASSERT_EQ(big.status, 0);
+      EXPECT_NE(big.report.find(row), std::string::npos) << big.report.substr(big.report.find("bad speed") - 80, 160);
+    }
   }
 }
 

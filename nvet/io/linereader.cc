@@ -177,6 +177,8 @@ void LineReader::Prepare() {
 }
 
 std::string_view LineReader::ReadGathered() {
+  // line_ may hold the line read last, which a caller keeps until the hook.
+  if (before_refill_) before_refill_();
   std::size_t kept = 0;  // bytes gathered in line_
   if (keep_whole_) whole_line_.clear();
   last_end_ = LineEnd::kNone;

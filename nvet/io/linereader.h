@@ -98,7 +98,8 @@ class LineReader {
   // refill): then it and the bytes in front of it stay in place until the
   // hook of SetBeforeRefill runs.
   bool WholeLineInBuffer() const { return whole_in_buffer_; }
-  // Called right before the buffer's bytes are overwritten or moved.
+  // Called right before the buffer's bytes, or those of the last line put
+  // together across a refill, are overwritten or moved.
   void SetBeforeRefill(std::function<void()> hook) { before_refill_ = std::move(hook); }
   // How the line last read ended; a CR is known to be CR LF once the reader
   // has looked behind it: right away when the next byte is in the buffer,

@@ -70,6 +70,49 @@ TEST(LineReaderTest, LinesAcrossBufferRefills) {
   EXPECT_EQ(ReadAll(bytes, 1 << 16), want);
 }
 
+// A line's view holds its bytes until the before-refill hook runs, also when
+// the line was put together across a refill and the next one is too.
+TEST(LineReaderTest, LineViewsLastUntilTheRefillHook) {
+  std::string bytes;
+  Lines lines;
+  auto add = [&](std::string line) {
+    bytes += line + "\r\n";
+    lines.push_back(std::move(line));
+  };
+  add("start");
+  add(std::string(65536 - 20 - bytes.size(), 'p'));  // the next line starts 20 bytes before the edge
+  add("," + std::string(298, 'a'));                     // spans the first refill
+  add("Pvt," + std::string(75000, 'b'));               // spans the next one too
+  add(",40,S,L,J,1-2-3,9600,CM");
+  testing::TempDir dir;
+  const std::string path = dir.Write("f", bytes);
+  LineReader in(::open(path.c_str(), O_RDONLY), "test file", std::size_t{1} << 16);
+  std::string_view last;
+  std::string last_copy;
+  bool kept = true;
+  std::size_t n = 0;
+  in.SetBeforeRefill([&] {
+    // The hook is where a caller copies what it still needs of the line.
+    if (!kept) {
+      EXPECT_EQ(last, last_copy) << "line " << n - 1 << " overwritten before the hook ran";
+    }
+    kept = true;
+  });
+  while (!in.AtEnd()) {
+    const std::string_view line = in.ReadLine();
+    if (!kept) {
+      EXPECT_EQ(last, last_copy) << "line " << n - 1 << " overwritten before the hook ran";
+    }
+    ASSERT_LT(n, lines.size());
+    EXPECT_EQ(line, std::string_view(lines[n]).substr(0, 255)) << n;
+    last = line;
+    last_copy = std::string(line);
+    kept = false;
+    ++n;
+  }
+  EXPECT_EQ(n, lines.size());
+}
+
 // The marks of each line agree with its bytes: lines that lie in the buffer,
 // lines put together across a refill, cut lines, both line end modes.
 TEST(LineReaderTest, MarksOfEveryLine) {
