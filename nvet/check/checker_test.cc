@@ -346,6 +346,23 @@ TEST(CheckerTest, FieldsAtTheEdgesOfTheCommonShape) {
   }
 }
 
+// More short flags than the memory holds in its table of them (the
+// others are found by their text), each met twice, the common ones between:
+// what each matches is what the plain scans find.
+TEST(CheckerTest, ManyShortFlagsMatchAsFirstWorkedOut) {
+  const std::vector<std::string> config = {"VALID CM", "VALID XA", "VALID F?", "VALID F1*", "EXCLUSIVE CM F12",
+                                           "SPEED 9600"};
+  std::vector<std::string> lines;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 18000; ++i) {
+      lines.push_back("," + std::to_string(lines.size() + 1) + ",Sys,Town,Ann_Bo,1-2-3,9600,CM,F" +
+                      std::to_string(i) + (i % 2 == 0 ? ",XA" : ",XA,F" + std::to_string(i / 2)));
+    }
+  }
+  EXPECT_EQ(Check(config, lines, {.count = true}, TableMode::kIndexed, /*counts=*/true),
+            Check(config, lines, {.count = true}, TableMode::kPlainScan, /*counts=*/true));
+}
+
 // Thousands of different fields, short and long, each seen three times
 // with others between: the remembered outcomes (their tables grown many
 // times over) give what working each out afresh gives.

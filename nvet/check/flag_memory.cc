@@ -93,13 +93,39 @@ std::size_t FlagMemory::SpeedAgain(std::string_view speed) {
   return first;
 }
 
+void FlagMemory::KeepShortFlag(std::uint64_t word, std::size_t len, const FlagInfo& info) {
+  if ((short_flag_count_ + 1) * 2 > short_flags_.size()) {
+    // Twice the slots, while the table stays within its bytes.
+    if (2 * short_flags_.size() * sizeof(ShortFlag) > kShortFlagBytes) return;
+    std::vector<ShortFlag> old(2 * short_flags_.size());
+    old.swap(short_flags_);
+    --short_flag_shift_;
+    const std::size_t mask = short_flags_.size() - 1;
+    for (const ShortFlag& s : old) {
+      if (s.len == kNoFlag) continue;
+      std::size_t i = ShortFlagSlot(s.word, s.len);
+      while (short_flags_[i].len != kNoFlag) i = (i + 1) & mask;
+      short_flags_[i] = s;
+    }
+  }
+  const std::size_t mask = short_flags_.size() - 1;
+  std::size_t i = ShortFlagSlot(word, len);
+  while (short_flags_[i].len != kNoFlag) i = (i + 1) & mask;
+  short_flags_[i] = ShortFlag{word, static_cast<std::uint8_t>(len), info};
+  ++short_flag_count_;
+}
+
 FlagMemory::FlagInfo FlagMemory::LookUpAgain(std::string_view flag) {
   if (!remember_) return WorkOut(flag);
-  ShortFlag* front = nullptr;
-  std::uint64_t word = 0;
   if (flag.size() <= 8) {
-    word = ShortWord(flag.data(), flag.size());
-    front = &short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
+    // Past the first slot.
+    const std::uint64_t word = ShortWord(flag.data(), flag.size());
+    const std::size_t mask = short_flags_.size() - 1;
+    for (std::size_t i = ShortFlagSlot(word, flag.size());; i = (i + 1) & mask) {
+      const ShortFlag& s = short_flags_[i];
+      if (s.word == word && s.len == flag.size()) return s.info;
+      if (s.len == kNoFlag) break;
+    }
   }
   const FlagInfo* known = flag_cache_.Find(flag);
   const FlagInfo info = known != nullptr ? *known : WorkOut(flag);
@@ -112,7 +138,9 @@ FlagMemory::FlagInfo FlagMemory::LookUpAgain(std::string_view flag) {
     flag_cache_.FindOrInsert(flag) = info;
     flag_lists_kept_ = flag_lists_.size();
   }
-  if (front != nullptr) *front = ShortFlag{word, static_cast<std::uint8_t>(flag.size()), info};
+  // A short flag not in the table: it had no room for it when the flag was
+  // remembered, or the flag was remembered just now.
+  if (flag.size() <= 8) KeepShortFlag(ShortWord(flag.data(), flag.size()), flag.size(), info);
   return info;
 }
 

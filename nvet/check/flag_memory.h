@@ -44,8 +44,8 @@ class FlagMemory {
   // every VALID match is worked out (they are counted), else its first.
   FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key, bool all_matches);
 
-  // Before the flags of an entry are looked at: drops the lists of the flags
-  // of the entry before that were worked out but not remembered.
+  // Before the flags of an entry are looked up: drops the lists of the flags
+  // of an entry before that were worked out but not remembered.
   void BeginEntry() { flag_lists_.resize(flag_lists_kept_); }
 
   // What `flag` matches.
@@ -55,8 +55,9 @@ class FlagMemory {
   // The same, with `word` the flag's first eight bytes (ShortWord).
   FlagInfo LookUp(std::string_view flag, std::uint64_t word) {
     if (remember_ && flag.size() <= 8) {
-      const ShortFlag& front = short_flags_[((word ^ flag.size()) * short_multiplier_) >> 54];
-      if (front.word == word && front.len == flag.size()) return front.info;
+      // Most flags stand in their first slot.
+      const ShortFlag& s = short_flags_[ShortFlagSlot(word, flag.size())];
+      if (s.word == word && s.len == flag.size()) return s.info;
     }
     return LookUpAgain(flag);
   }
@@ -133,14 +134,26 @@ class FlagMemory {
   std::vector<std::uint32_t> flag_lists_;
   std::size_t flag_lists_kept_ = 0;  // the lists of remembered flags come first
   std::vector<std::uint64_t> scratch_;
-  // In front of flag_cache_, for flags of up to 8 bytes (most are): one slot
-  // per hash value, the flag held as a word.
+  // In front of flag_cache_, the remembered flags of up to 8 bytes (most
+  // are), each held as a word: open addressing with linear probing, at most
+  // half full, grown while its bytes stay within kShortFlagBytes (the flags
+  // it has no room for are found in flag_cache_).
+  static constexpr std::uint8_t kNoFlag = 0xFF;
+  static constexpr std::size_t kShortFlagBytes = std::size_t{1} << 20;
   struct ShortFlag {
     std::uint64_t word = 0;
-    std::uint8_t len = 0xFF;  // no flag
+    std::uint8_t len = kNoFlag;
     FlagInfo info;
   };
+  std::size_t ShortFlagSlot(std::uint64_t word, std::size_t len) const {
+    return static_cast<std::size_t>(((word ^ len) * short_multiplier_) >> short_flag_shift_);
+  }
+  // Puts `flag` (of up to 8 bytes, as the word `word`, not in the table)
+  // with `info` in the table while it has room.
+  void KeepShortFlag(std::uint64_t word, std::size_t len, const FlagInfo& info);
   std::vector<ShortFlag> short_flags_;
+  std::size_t short_flag_count_ = 0;
+  unsigned short_flag_shift_ = 64 - 10;  // 64 - log2 of its slots
   const std::uint64_t short_multiplier_;  // odd, drawn from the run's seed
 
   struct Span {

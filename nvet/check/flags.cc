@@ -543,11 +543,14 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
       ends[count++] = static_cast<std::uint8_t>(i + FirstMarked(hits));
     }
   }
-  for (; i < n; ++i) {
-    if (p[i] == ' ') return false;
-    if (p[i] == FS) {
+  if (i < n) {
+    // The last bytes as a word: loaded as the field's last eight, or
+    // zero-padded when the field is shorter.
+    const std::uint64_t w = n >= 8 ? LoadWord(p + n - 8) >> (8 * (8 - (n - i))) : ShortWord(p, n);
+    if (BytesEqual(w, ' ') != 0) return false;
+    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
       if (count == MAXFLAGS) return false;
-      ends[count++] = static_cast<std::uint8_t>(i);
+      ends[count++] = static_cast<std::uint8_t>(i + FirstMarked(hits));
     }
   }
   if (!e.ISTRAIL) {
@@ -566,7 +569,8 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     std::uint32_t len;
   };
   Regular reg[MAXFLAGS];
-  std::uint32_t counted[kMaxRememberedCounts];
+  // (Each flag adds one count or more; more than one only while they fit.)
+  std::uint32_t counted[kMaxRememberedCounts + MAXFLAGS];
   std::uint32_t unknown_words[MAXFLAGS];
   std::uint32_t opening[MAXFLAGS];  // the first of each flag's pairs << 8 | how many
   std::size_t regs = 0, flags = 0, x_flags = 0, counts = 0, unknown = 0, openers = 0;
@@ -590,15 +594,15 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     if ((fts ? IsXFlag(true, f) : first == 'X') && ++x_flags > 1) return false;
     const FlagMemory::FlagInfo found = m.LookUp(f, word);
     ++flags;
-    isdn = isdn || found.isdn;
+    isdn |= found.isdn;
     if (found.valid_len == 0) {
       unknown_words[unknown++] = static_cast<std::uint32_t>(at + 1) << 16 | static_cast<std::uint32_t>(len);
     } else if (keep_count) {
-      if (counts + found.valid_len > kMaxRememberedCounts) return false;
       const std::span<const std::uint32_t> valid = m.ValidOf(found);
       if (valid.size() == 1) {
         counted[counts++] = valid[0];
       } else {
+        if (counts + valid.size() > kMaxRememberedCounts) return false;
         std::memcpy(counted + counts, valid.data(), valid.size_bytes());
         counts += valid.size();
       }
@@ -734,11 +738,11 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
 
 void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
   e.ISFLAG = true;
-  m.BeginEntry();
   if (const std::span<const std::uint32_t> known = m.FindField(e.FLAGFIELD); !known.empty()) {
     Replay(c, e, t, h, known);
     return;
   }
+  m.BeginEntry();
   const std::size_t first_finding = e.findings.size();
   TakeCheckedField(c, e);
   if (m.Remembers() && AnalyseQuick(c, e, m, t)) return;

@@ -309,6 +309,25 @@ std::uint64_t LowBytes(const char* p, std::size_t n) {
   return n >= 8 ? w : w & ((std::uint64_t{1} << (8 * n)) - 1);
 }
 
+// memcpy for the few bytes of a flag, without a call for up to 16 of them.
+void CopyBytes(char* d, const char* s, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    const std::uint64_t a = pcstring::LoadWord(s), b = pcstring::LoadWord(s + n - 8);
+    pcstring::StoreWord(d, a);
+    pcstring::StoreWord(d + n - 8, b);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) d[i] = s[i];
+  } else {
+    std::memcpy(d, s, n);
+  }
+}
+
 }  // namespace
 
 inline const FlagCheck::Meaning& FlagCheck::MeaningOf(const char* p, std::size_t n) {
@@ -316,11 +335,21 @@ inline const FlagCheck::Meaning& FlagCheck::MeaningOf(const char* p, std::size_t
   const std::uint64_t w0 = LowBytes(p, n);
   const std::uint64_t w1 = n > 8 ? LowBytes(p + 8, n - 8) : 0;
   MemoSlot& slot = memo_[((w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * field_multipliers_[0]) >> memo_shift_];
+  // (A text of up to eight bytes has w1 == 0: its slot is that of
+  // (w0 * multiplier) >> shift, as Analyse looks it up.)
   if (slot.length == n && slot.w[0] == w0 && slot.w[1] == w1) return slot.meaning;
   slot.w[0] = w0;
   slot.w[1] = w1;
   slot.length = static_cast<std::uint8_t>(n);
   return Learn(p, n, &slot.meaning);
+}
+
+void FlagCheck::Buffer::Grow(std::size_t need) {
+  const std::size_t room = std::max({need, 2 * capacity, std::size_t{256}});
+  std::unique_ptr<char[]> more(new char[room]);
+  if (size != 0) std::memcpy(more.get(), bytes.get(), size);
+  bytes = std::move(more);
+  capacity = room;
 }
 
 const FlagCheck::Meaning& FlagCheck::Learn(const char* p, std::size_t n, Meaning* into) {
@@ -333,10 +362,12 @@ void FlagCheck::Analyse(std::string_view field) {
   // The field is looked through in a copy of it followed by kPad zeros, so
   // that a word may be read from anywhere in it.
   const std::size_t n = field.size();
-  block_.assign(field);
-  block_.append(kPad, '\0');
+  block_.size = 0;
+  char* const copy = block_.Extend(n + kPad);
+  if (n != 0) std::memcpy(copy, field.data(), n);
+  pcstring::StoreWord(copy + n, 0);
   block_items_.clear();
-  own_items_.clear();
+  user_items_.clear();
   bare_items_.clear();
   time_flags_.clear();
   order_.clear();
@@ -345,9 +376,10 @@ void FlagCheck::Analyse(std::string_view field) {
   // The flags as written; the user flags from the first flag beginning with
   // 'U' on (§6.1): a 'U' by itself, or glued to the first user flag. Of the
   // flags of the tables the first of each name is noted. The findings about
-  // the user flags come first, then those about each flag by itself.
+  // the user flags come first (user_items_), then those about each flag by
+  // itself.
   const char* const base = block_.data();
-  const auto item = [base](Kind kind, const char* at, std::size_t length) {
+  const auto item = [base](Kind kind, const char* at, std::size_t length) __attribute__((always_inline)) {
     return BlockItem{kind, static_cast<std::size_t>(at - base), length};
   };
   bool user = false;
@@ -356,66 +388,72 @@ void FlagCheck::Analyse(std::string_view field) {
   const char* const e = p + n;
   for (std::uint32_t position = 0;; ++position) {
     // The flag's end, eight bytes at a time (the zeros behind the field are
-    // no commas).
-    const char* q = p;
-    for (;;) {
-      const std::uint64_t commas = pcstring::BytesEqual(pcstring::LoadWord(q), ',');
-      if (commas != 0) {
-        q += pcstring::FirstMarked(commas);
-        break;
+    // no commas), and its first eight bytes as a word, zeros behind it.
+    const std::uint64_t w = pcstring::LoadWord(p);
+    std::uint64_t commas = pcstring::BytesEqual(w, ',');
+    const char* q;
+    std::uint64_t w0 = w;
+    if (commas != 0) {
+      q = p + pcstring::FirstMarked(commas);
+      w0 &= ((commas & (0 - commas)) >> 7) - 1;  // the bytes in front of the comma
+    } else {
+      q = p + 8;
+      while (q < e) {
+        commas = pcstring::BytesEqual(pcstring::LoadWord(q), ',');
+        if (commas != 0) {
+          q += pcstring::FirstMarked(commas);
+          break;
+        }
+        q += 8;
       }
-      q += 8;
-      if (q >= e) {
-        q = e;
-        break;
-      }
+      if (q > e) q = e;
     }
     if (q != p) {
       const auto length = static_cast<std::size_t>(q - p);
-      const char* text = p;
-      std::size_t text_length = length;
-      bool keep = true;
-      if (!user && (*p == 'U' || *p == 'u')) {
+      const Meaning* m;
+      if (!user && (*p | 0x20) == 'u') {
         user = true;
-        if (length == 1) {
-          keep = false;
+        if (length == 1) goto next;  // a 'U' by itself
+        user_items_.push_back(item(Kind::kGluedU, p, length));
+        if (length - 1 > kMaxUserFlagLength) user_items_.push_back(item(Kind::kUserFlagLength, p, length));
+        m = &MeaningOf(p + 1, length - 1);
+      } else {
+        if (user && length > kMaxUserFlagLength) user_items_.push_back(item(Kind::kUserFlagLength, p, length));
+        if (length <= 8 && !memo_.empty()) {
+          const MemoSlot& slot = memo_[(w0 * field_multipliers_[0]) >> memo_shift_];
+          m = slot.length == length && slot.w[0] == w0 && slot.w[1] == 0 ? &slot.meaning : &MeaningOf(p, length);
         } else {
-          block_items_.push_back(item(Kind::kGluedU, p, length));
-          ++text;
-          --text_length;
+          m = &MeaningOf(p, length);
         }
       }
-      if (keep) {
-        if (user && text_length > kMaxUserFlagLength) block_items_.push_back(item(Kind::kUserFlagLength, p, length));
-        const Meaning& m = MeaningOf(text, text_length);
-        if (m.name >= 0) {
-          const auto i = static_cast<std::size_t>(m.name);
-          const std::uint64_t bit = std::uint64_t{1} << i;
-          if ((present_ & bit) == 0) {
-            present_ |= bit;
-            first_written_[i] = Span{static_cast<std::size_t>(p - base), length};
-            first_at_[i] = position;
-            order_.push_back(static_cast<std::uint8_t>(i));
-          }
+      if (m->name >= 0) {
+        const auto i = static_cast<std::size_t>(m->name);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if ((present_ & bit) == 0) {
+          present_ |= bit;
+          first_written_[i] = Span{static_cast<std::size_t>(p - base), length};
+          first_at_[i] = position;
+          order_.push_back(static_cast<std::uint8_t>(i));
         }
-        if ((m.count | m.traits) != 0) {
-          for (std::size_t k = 0; k < m.count; ++k) own_items_.push_back(item(m.kinds[k], p, length));
-          if ((m.traits & kGivesAddress) != 0) address_found = true;
-          if ((m.traits & kBareProtocol) != 0) bare_items_.push_back(item(Kind::kNoAddress, p, length));
-          if ((m.traits & kTimeFlag) != 0) time_flags_.push_back(Span{static_cast<std::size_t>(p - base), length});
-        }
+      }
+      if ((m->count | m->traits) != 0) {
+        for (std::size_t k = 0; k < m->count; ++k) block_items_.push_back(item(m->kinds[k], p, length));
+        if ((m->traits & kGivesAddress) != 0) address_found = true;
+        if ((m->traits & kBareProtocol) != 0) bare_items_.push_back(item(Kind::kNoAddress, p, length));
+        if ((m->traits & kTimeFlag) != 0) time_flags_.push_back(Span{static_cast<std::size_t>(p - base), length});
       }
     }
+  next:
     if (q == e) break;
     p = q + 1;
   }
-  block_items_.insert(block_items_.end(), own_items_.begin(), own_items_.end());
+  if (!user_items_.empty()) block_items_.insert(block_items_.begin(), user_items_.begin(), user_items_.end());
   before_ = block_items_.size();
 
   // A protocol flag without an address needs one elsewhere: in another
   // Internet flag, or in the entry's other fields (NoAddressFor).
   bare_ = 0;
-  if (!address_found) {
+  if (!address_found && !bare_items_.empty()) {
     block_items_.insert(block_items_.end(), bare_items_.begin(), bare_items_.end());
     bare_ = bare_items_.size();
   }
@@ -423,13 +461,13 @@ void FlagCheck::Analyse(std::string_view field) {
   // Findings of two flags: their details made behind the field's text.
   std::size_t made = 0;
   const auto pair = [this, &made](Kind kind, Span a, std::string_view separator, Span b) {
-    const std::size_t at = block_.size();
-    block_.resize(at + a.length + separator.size() + b.length);
-    char* d = block_.data() + at;
-    std::memcpy(d, block_.data() + a.at, a.length);
-    std::memcpy(d + a.length, separator.data(), separator.size());
-    std::memcpy(d + a.length + separator.size(), block_.data() + b.at, b.length);
-    block_items_.push_back(BlockItem{kind, at, block_.size() - at});
+    const std::size_t at = block_.size;
+    const std::size_t length = a.length + separator.size() + b.length;
+    char* d = block_.Extend(length);
+    CopyBytes(d, block_.data() + a.at, a.length);
+    CopyBytes(d + a.length, separator.data(), separator.size());
+    CopyBytes(d + a.length + separator.size(), block_.data() + b.at, b.length);
+    block_items_.push_back(BlockItem{kind, at, length});
     ++made;
   };
   const bool cm = cm_ >= 0 && (present_ >> cm_ & 1) != 0;
@@ -473,7 +511,7 @@ bool FlagCheck::NoAddressFor(std::string_view name, std::string_view phone) {
   return !IsServerAddress(name) && !IsIpPhone(phone);
 }
 
-std::uint64_t FlagCheck::FieldHash(std::string_view field) const {
+inline std::uint64_t FlagCheck::FieldHash(std::string_view field) const {
   const std::size_t n = field.size();
   if (n > kShortField) return key_->Text(field);
   const char* p = field.data();
@@ -549,9 +587,10 @@ void FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_
   Analyse(field);
   if (!table_.empty()) Remember(field, tag, free);
   const BlockItem* item = block_items_.data();
+  const char* const details = block_.data();
   const auto add = [&](std::size_t n) {
     for (const BlockItem* end = item + n; item != end; ++item) {
-      out.AddKept(item->kind, std::string_view(block_.data() + item->at, item->length));
+      out.AddKept(item->kind, std::string_view(details + item->at, item->length));
     }
   };
   add(before_);
@@ -570,7 +609,7 @@ std::size_t FlagCheck::memory_bytes() const {
 bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t free) {
   const std::size_t n = field.size();
   const std::size_t items = block_items_.size();
-  const std::size_t details = block_.size() - n - kPad;  // the padding is not kept
+  const std::size_t details = block_.size - n - kPad;  // the padding is not kept
   const std::size_t front = items == 0 ? 1 : 1 + 3 * sizeof(std::uint32_t) + items * sizeof(Item);
   const std::size_t need = front + n + details;
   if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item)) return false;
@@ -594,10 +633,12 @@ bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t 
 
   // The findings, their counts, the traits, the text, the details.
   unsigned char traits = 0;
-  for (std::size_t i = 0; i < std::size(coordinator_); ++i) {
-    if ((present_ >> coordinator_[i] & 1) != 0) traits |= static_cast<unsigned char>(1u << (1 + i));
+  if ((present_ & coordinator_names_) != 0) {
+    for (std::size_t i = 0; i < std::size(coordinator_); ++i) {
+      if ((present_ >> coordinator_[i] & 1) != 0) traits |= static_cast<unsigned char>(1u << (1 + i));
+    }
+    if ((present_ >> nc_ & 1) != 0) traits |= static_cast<unsigned char>(1u << (1 + std::size(coordinator_)));
   }
-  if ((present_ >> nc_ & 1) != 0) traits |= static_cast<unsigned char>(1u << (1 + std::size(coordinator_)));
   if (items != 0) {
     traits |= kHasFindings;
     for (const BlockItem& b : block_items_) {

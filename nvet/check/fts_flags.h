@@ -125,7 +125,7 @@ class FlagCheck {
   void Replay(const char* text, std::string_view name, std::string_view phone, FtsList& out);
   // The hash of a flag field: of up to 24 bytes from its bytes as three
   // words, else of its text.
-  std::uint64_t FieldHash(std::string_view field) const;
+  [[gnu::always_inline]] inline std::uint64_t FieldHash(std::string_view field) const;
 
   // The remembered fields, open addressing by hash, at most three quarters
   // of the slots in use. A field's text stands in the arena, behind what it
@@ -184,10 +184,24 @@ class FlagCheck {
     Kind kind;
     std::size_t at, length;  // in block_
   };
-  std::string block_;
+  // A buffer that keeps its bytes as it grows; bytes past `size` are room.
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0, capacity = 0;
+    char* data() const { return bytes.get(); }
+    // Room for `more` bytes behind the others, counted in size.
+    char* Extend(std::size_t more) {
+      if (more > capacity - size) Grow(size + more);
+      char* p = bytes.get() + size;
+      size += more;
+      return p;
+    }
+    [[gnu::noinline]] void Grow(std::size_t need);
+  };
+  Buffer block_;
   std::vector<BlockItem> block_items_;
   std::size_t before_ = 0, bare_ = 0, after_ = 0;
-  std::vector<BlockItem> own_items_, bare_items_;  // per entry, reused
+  std::vector<BlockItem> user_items_, bare_items_;  // per entry, reused
 
   std::vector<Name> names_;
   // The names by their packed upper-cased text, open addressing.
