@@ -2,6 +2,11 @@
 // The checker writes nothing: what it finds goes into the entry's findings.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "nvet/check/entry.h"
@@ -53,7 +58,30 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
 void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t);
 
 // The rest of the entry's findings, in the order of the Flag Report; takes
-// listed duplicate numbers out of their tables again.
+// listed duplicate numbers out of their tables again. It has nothing to do
+// for an entry with neither FlagsToStrip nor AnythingToList.
 void LISTFINDINGS(const CheckContext& c, Entry& e, Hierarchy& h, const FlagMemory& m, Totals& t);
+
+// Whether the regular flags of the entry still have to be stripped: their
+// counts were not taken with the field's outcome (COUNTED).
+inline bool FlagsToStrip(const Entry& e) { return e.ISNODE & e.ISFLAG & !e.COUNTED; }
+
+// Whether the entry (its flags stripped) has something to list: few have.
+// The indicators are read as two words (see EntryFields), so that the clean
+// entries pass quickly.
+static_assert(offsetof(EntryFields, NODESERROR) == offsetof(EntryFields, ISEMPTY) + 15);
+static_assert(offsetof(EntryFields, BADSPEED) == offsetof(EntryFields, ISEMPTY) + 9);
+static_assert(sizeof(bool) == 1);
+inline bool AnythingToList(const Entry& e) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(static_cast<const EntryFields*>(&e));
+  std::uint64_t w[2];
+  std::memcpy(w, bytes + offsetof(EntryFields, ISEMPTY), sizeof w);
+  // Of the second word, the first two bytes (ISPHONE, BADSPEED) tell of a node.
+  constexpr std::uint64_t kNodeBytes =
+      std::bit_cast<std::uint64_t>(std::array<unsigned char, 8>{0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+  const bool lists = !e.BADFLAGS.empty() || !e.FALSEUFLAGS.empty() || !e.FEXCL.empty();
+  const bool node = ((w[0] | (w[1] & kNodeBytes)) != 0) | lists;
+  return (e.ISNODE & node) | ((w[1] & ~kNodeBytes) != 0);
+}
 
 }  // namespace nvet

@@ -65,24 +65,6 @@ void STRIPKNOWN(const CheckContext& c, Entry& e, const FlagMemory& m, Totals& t)
 
 namespace {
 
-// Whether the entry (its flags stripped) has something to list: few have.
-// The indicators are read as two words (see EntryFields), so that the clean
-// entries pass quickly.
-static_assert(offsetof(EntryFields, NODESERROR) == offsetof(EntryFields, ISEMPTY) + 15);
-static_assert(offsetof(EntryFields, BADSPEED) == offsetof(EntryFields, ISEMPTY) + 9);
-static_assert(sizeof(bool) == 1);
-bool AnythingToList(const Entry& e) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(static_cast<const EntryFields*>(&e));
-  std::uint64_t w[2];
-  std::memcpy(w, bytes + offsetof(EntryFields, ISEMPTY), sizeof w);
-  // Of the second word, the first two bytes (ISPHONE, BADSPEED) tell of a node.
-  constexpr std::uint64_t kNodeBytes =
-      std::bit_cast<std::uint64_t>(std::array<unsigned char, 8>{0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
-  const bool lists = !e.BADFLAGS.empty() || !e.FALSEUFLAGS.empty() || !e.FEXCL.empty();
-  const bool node = ((w[0] | (w[1] & kNodeBytes)) != 0) | lists;
-  return (e.ISNODE & node) | ((w[1] & ~kNodeBytes) != 0);
-}
-
 [[gnu::noinline]] void ListAll(const CheckContext& c, Entry& e, Hierarchy& h) {
   if (e.ISNODE) {
     if (e.ISTRAIL && !e.ISFLAG && !e.ISU) e.ISTRAIL = false;
@@ -130,7 +112,7 @@ bool AnythingToList(const Entry& e) {
 }  // namespace
 
 void LISTFINDINGS(const CheckContext& c, Entry& e, Hierarchy& h, const FlagMemory& m, Totals& t) {
-  if (e.ISNODE & e.ISFLAG & !e.COUNTED) StripFlags(c, e, m, t);  // STRIPKNOWN
+  if (FlagsToStrip(e)) StripFlags(c, e, m, t);  // STRIPKNOWN
   if (AnythingToList(e)) ListAll(c, e, h);
 }
 

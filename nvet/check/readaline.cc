@@ -370,7 +370,7 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   CountIsdnAt300(c, e, m, t);
 }
 
-void Checker::CheckLine(std::string_view line) {
+[[gnu::noinline]] void Checker::CheckLine(std::string_view line) {
   if (line.size() > kMaxString) line = line.substr(0, kMaxString);
   LineMarks marks;
   MarkLine(line, marks);
@@ -384,7 +384,7 @@ void Checker::CheckLine(std::string_view line, const LineMarks& marks) {
   }
   entry_.Reset();
   READALINE(context_, entry_, hierarchy_, memory_, totals_, line, marks);
-  LISTFINDINGS(context_, entry_, hierarchy_, memory_, totals_);
+  if (FlagsToStrip(entry_) || AnythingToList(entry_)) LISTFINDINGS(context_, entry_, hierarchy_, memory_, totals_);
 }
 
 }  // namespace nvet

@@ -61,6 +61,19 @@ TEST(NumberTableTest, DenseValueTakesOnlyPlainNumbers) {
   for (const char* other : {"", "00", "01", "32768", "99999", "123456", "1a", "a1", "-1", " 1", "1/"}) {
     EXPECT_EQ(NumberTable::DenseValue(other), NumberTable::kDense) << other;
   }
+  // Every length up to six, each place holding a byte just outside the digits.
+  for (const char* number : {"4", "42", "421", "4213", "14213", "142139"}) {
+    const std::string text = number;
+    const std::uint32_t value = text.size() <= 5 ? static_cast<std::uint32_t>(std::stoul(text)) : NumberTable::kDense;
+    EXPECT_EQ(NumberTable::DenseValue(text), value) << text;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      for (const char bad : {'/', ':', '\0', '\xB0'}) {
+        std::string other = text;
+        other[at] = bad;
+        EXPECT_EQ(NumberTable::DenseValue(other), NumberTable::kDense) << other;
+      }
+    }
+  }
 }
 
 // Phones of every length around the filter's word loads, many alike.
