@@ -346,17 +346,18 @@ TEST(CheckerTest, FieldsAtTheEdgesOfTheCommonShape) {
   }
 }
 
-// More short flags than the memory holds in its table of them (the
-// others are found by their text), each met twice, the common ones between:
-// what each matches is what the plain scans find.
+// More short flags and user flags than the memory holds in its tables of
+// them (the others are found by their text), each met twice, the common
+// ones between: what each matches is what the plain scans find.
 TEST(CheckerTest, ManyShortFlagsMatchAsFirstWorkedOut) {
-  const std::vector<std::string> config = {"VALID CM", "VALID XA", "VALID F?", "VALID F1*", "EXCLUSIVE CM F12",
-                                           "SPEED 9600"};
+  const std::vector<std::string> config = {"VALID CM", "VALID XA", "VALID F?", "VALID F1*", "VALID F17",
+                                           "VALID f17", "VALID F9999", "EXCLUSIVE CM F12", "SPEED 9600"};
   std::vector<std::string> lines;
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 18000; ++i) {
       lines.push_back("," + std::to_string(lines.size() + 1) + ",Sys,Town,Ann_Bo,1-2-3,9600,CM,F" +
-                      std::to_string(i) + (i % 2 == 0 ? ",XA" : ",XA,F" + std::to_string(i / 2)));
+                      std::to_string(i) + (i % 2 == 0 ? ",XA" : ",XA,F" + std::to_string(i / 2)) + ",UF" +
+                      std::to_string(i % 10 == 7 ? i % 100 : i) + ",G" + std::to_string(i));
     }
   }
   EXPECT_EQ(Check(config, lines, {.count = true}, TableMode::kIndexed, /*counts=*/true),

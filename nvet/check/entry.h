@@ -63,12 +63,16 @@ struct Entry : EntryFields {
   std::string_view PHONE, SPEED;
   std::string_view NUMBER;  // the number field (second field)
   // The flag field as read. CHECKEDFIELD is the field as its flags are
-  // checked: upper-cased (unless the run is case-sensitive) into FLAGSTR
+  // checked: upper-cased (unless the run is case-sensitive) into FLAGBUFFER
   // when it holds lower-case letters, else FLAGFIELD itself. The flag lists
   // of the entry are views into CHECKEDFIELD.
   std::string_view FLAGFIELD;
   std::string_view OORCHAR;  // the last out-of-range byte of the line
-  std::string FLAGSTR;    // see CHECKEDFIELD
+  // See CHECKEDFIELD: a field of up to kMaxString bytes is upper-cased into
+  // FLAGBUFFER (eight bytes longer, so that it is written a word at a time),
+  // a longer one into FLAGSTR.
+  char FLAGBUFFER[kMaxString + 8];
+  std::string FLAGSTR;
 
   HeldText ADR;         // the entry's address, as listed (see Address)
   std::string EARLIER;  // the address of the earlier hub left isolated

@@ -24,7 +24,8 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
       flag_cache_(key),
       short_flags_(1024),
       short_multiplier_(key.Multiplier()),
-      short_fields_(remember_ ? 1024 : 0) {
+      short_fields_(remember_ ? 1024 : 0),
+      short_users_(256) {
   // Three odd multipliers from the one of the run's seed.
   std::uint64_t m = short_multiplier_;
   for (std::uint64_t& f : field_multiplier_) {
@@ -81,6 +82,43 @@ FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   if (info.excl_pairs <= kFewPairs) index_.AppendExclusivePairs(flag, flag_lists_);
   info.isdn = HoldsIsdn(flag);
   return info;
+}
+
+std::span<const std::uint32_t> FlagMemory::ValidUpperAgain(std::string_view upper, std::uint64_t word) {
+  std::size_t i = 0;
+  if (remember_) {
+    const std::size_t mask = short_users_.size() - 1;
+    for (i = ShortUserSlot(word, upper.size());; i = (i + 1) & mask) {
+      const ShortUser& s = short_users_[i];
+      if (s.word == word && s.len == upper.size()) return {user_lists_.data() + s.at, s.count};
+      if (s.len == kNoFlag) break;
+    }
+  }
+  user_scratch_.clear();
+  index_.ForEachValidUpper(upper, [this](std::size_t v) { user_scratch_.push_back(static_cast<std::uint32_t>(v)); });
+  if (!remember_) return user_scratch_;
+  if ((short_user_count_ + 1) * 2 > short_users_.size()) {
+    // Twice the slots, while the table stays within its bytes.
+    if (2 * short_users_.size() * sizeof(ShortUser) > kShortFlagBytes) return user_scratch_;
+    std::vector<ShortUser> old(2 * short_users_.size());
+    old.swap(short_users_);
+    --short_user_shift_;
+    const std::size_t mask = short_users_.size() - 1;
+    for (const ShortUser& s : old) {
+      if (s.len == kNoFlag) continue;
+      std::size_t k = ShortUserSlot(s.word, s.len);
+      while (short_users_[k].len != kNoFlag) k = (k + 1) & mask;
+      short_users_[k] = s;
+    }
+    const std::size_t new_mask = short_users_.size() - 1;
+    for (i = ShortUserSlot(word, upper.size()); short_users_[i].len != kNoFlag;) i = (i + 1) & new_mask;
+  }
+  ShortUser& slot = short_users_[i];
+  slot = ShortUser{word, static_cast<std::uint32_t>(user_lists_.size()), static_cast<std::uint32_t>(user_scratch_.size()),
+                   static_cast<std::uint8_t>(upper.size())};
+  user_lists_.insert(user_lists_.end(), user_scratch_.begin(), user_scratch_.end());
+  ++short_user_count_;
+  return {user_lists_.data() + slot.at, slot.count};
 }
 
 std::size_t FlagMemory::SpeedAgain(std::string_view speed) {

@@ -106,6 +106,17 @@ class FlagMemory {
   // last call (see FindField). Call it before the counts are read.
   void AddFoundCounts(Totals& t);
 
+  // The VALID entries that equal the user flag `upper` (upper-cased, of up
+  // to 8 bytes, `word` its ShortWord) when both are upper-cased, in table
+  // order. Valid until the next call.
+  std::span<const std::uint32_t> ValidUpper(std::string_view upper, std::uint64_t word) {
+    if (remember_) {
+      const ShortUser& s = short_users_[ShortUserSlot(word, upper.size())];
+      if (s.word == word && s.len == upper.size()) return {user_lists_.data() + s.at, s.count};
+    }
+    return ValidUpperAgain(upper, word);
+  }
+
   // The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
   std::size_t SpeedOf(std::string_view speed) {
     // Speeds are short and few: one slot per hash value, the speed held as
@@ -123,6 +134,7 @@ class FlagMemory {
   // LookUp, SpeedOf and FindField past their first slots.
   FlagInfo LookUpAgain(std::string_view flag);
   std::span<const std::uint32_t> FindFieldAgain(std::string_view field);
+  std::span<const std::uint32_t> ValidUpperAgain(std::string_view upper, std::uint64_t word);
   std::size_t SpeedAgain(std::string_view speed);
 
   const ConfigIndex& index_;
@@ -214,6 +226,24 @@ class FlagMemory {
   std::size_t short_free_ = 0;  // the free slot FindField ended on
   unsigned short_shift_ = 64 - 10;  // 64 - log2 of its slots
   std::uint64_t field_multiplier_[3];  // odd, drawn from the run's seed
+
+  // The user flags of up to 8 bytes met, with their VALID entries (of
+  // user_lists_, which holds each VALID entry at most once): open addressing
+  // with linear probing, at most half full, grown while its bytes stay
+  // within kShortFlagBytes (then the others are worked out each time, their
+  // entries in user_scratch_).
+  struct ShortUser {
+    std::uint64_t word = 0;
+    std::uint32_t at = 0, count = 0;
+    std::uint8_t len = kNoFlag;
+  };
+  std::size_t ShortUserSlot(std::uint64_t word, std::size_t len) const {
+    return static_cast<std::size_t>(((word ^ len) * short_multiplier_) >> short_user_shift_);
+  }
+  std::vector<ShortUser> short_users_;
+  std::size_t short_user_count_ = 0;
+  unsigned short_user_shift_ = 64 - 8;
+  std::vector<std::uint32_t> user_lists_, user_scratch_;
 
   struct ShortSpeed {
     std::uint64_t word = 0;

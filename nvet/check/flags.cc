@@ -302,16 +302,32 @@ void UpcaseField(std::string& field) {
   for (; i < field.size(); ++i) p[i] = UpcaseByte(p[i]);
 }
 
-// The field as its flags are checked: upper-cased into FLAGSTR when it holds
-// lower-case letters and the run is not case-sensitive.
+// The field as its flags are checked: upper-cased into FLAGBUFFER when it
+// holds lower-case letters and the run is not case-sensitive, a word at a
+// time (the last word loaded as the field's last eight bytes).
 void TakeCheckedField(const CheckContext& c, Entry& e) {
-  if (e.FLAGLOWER && !c.options.CASESENSITIVE) {
+  if (!e.FLAGLOWER || c.options.CASESENSITIVE) {
+    e.CHECKEDFIELD = e.FLAGFIELD;
+    return;
+  }
+  using namespace pcstring;
+  const char* from = e.FLAGFIELD.data();
+  const std::size_t n = e.FLAGFIELD.size();
+  if (n > kMaxString) {
     e.FLAGSTR.assign(e.FLAGFIELD);
     UpcaseField(e.FLAGSTR);
     e.CHECKEDFIELD = e.FLAGSTR;
-  } else {
-    e.CHECKEDFIELD = e.FLAGFIELD;
+    return;
   }
+  char* to = e.FLAGBUFFER;
+  if (n < 8) {
+    StoreWord(to, UpcaseWord(ShortWord(from, n)));
+  } else {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) StoreWord(to + i, UpcaseWord(LoadWord(from + i)));
+    if (i < n) StoreWord(to + n - 8, UpcaseWord(LoadWord(from + n - 8)));
+  }
+  e.CHECKEDFIELD = std::string_view(to, n);
 }
 
 // What STRIPKNOWN does, from the outcome `r` just put together for the
@@ -675,6 +691,15 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
         --f.len;
       }
       isdn = isdn || HoldsIsdn(f.text());
+      if (f.len <= 8) {
+        // Short ones are remembered with their VALID entries.
+        const std::uint64_t word = UpcaseWord(ShortWord(f.at, f.len));
+        std::memcpy(upper_bytes, &word, 8);
+        for (const std::uint32_t v : m.ValidUpper(std::string_view(upper_bytes, f.len), word)) {
+          e.FALSEUFLAGS.emplace_back(f.text(), v);
+        }
+        continue;
+      }
       for (std::size_t b = 0; b < f.len; ++b) upper_bytes[b] = UpcaseByte(f.at[b]);
       c.index.ForEachValidUpper(std::string_view(upper_bytes, f.len), [&](std::size_t v) {
         e.FALSEUFLAGS.emplace_back(f.text(), v);
