@@ -26,7 +26,9 @@ pids=()
 for t in config run scan nodediff; do
   work=$BUILD/corpus/$t art=$BUILD/artifacts/$t/ log=$BUILD/logs/$t.log
   mkdir -p "$work" "$art" "$BUILD/logs"
-  "$BUILD/fuzz/${t}_fuzzer" -merge=1 "$work" "$ROOT/fuzz/corpus/$t" "$BUILD/seeds/$t" \
+  # Inputs that fail while merging are written beside the run's own crashes,
+  # never into the current folder.
+  "$BUILD/fuzz/${t}_fuzzer" -merge=1 -artifact_prefix="$art" "$work" "$ROOT/fuzz/corpus/$t" "$BUILD/seeds/$t" \
     >"$BUILD/logs/$t.merge.log" 2>&1
   "$BUILD/fuzz/${t}_fuzzer" -max_total_time="$SECS" -max_len="${MAXLEN[$t]}" -timeout=20 \
     -rss_limit_mb=4096 -dict="$ROOT/fuzz/nvet.dict" -artifact_prefix="$art" \

@@ -54,7 +54,7 @@ std::string_view EntryCheck::address() {
     const std::string_view node = coordinator_entry_ ? std::string_view("0") : number_;
     address_length_ = prefix_length_ + node.size();
     if (address_.size() < address_length_) address_.resize(address_length_);
-    std::memcpy(address_.data() + prefix_length_, node.data(), node.size());
+    if (!node.empty()) std::memcpy(address_.data() + prefix_length_, node.data(), node.size());
   }
   return std::string_view(address_.data(), address_length_);
 }

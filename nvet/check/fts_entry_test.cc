@@ -65,14 +65,19 @@ TEST(FtsEntryTest, EveryEntryWithItsOwnAddress) {
 TEST(FtsEntryTest, LineChecksInFrontOfTheFields) {
   const std::string long_comment = ";S " + std::string(160, 'x');
   const std::string long_entry = ",1,N,L,S,1-2-3,300," + std::string(150, 'A');
-  EXPECT_EQ(CheckAll({long_comment, long_entry, ",2,N\t,L,S,1-2-3,300", "Bad,0,N,L,,x,300"}),
+  // "VMS": a line without a number field, whose address is the prefix alone.
+  EXPECT_EQ(CheckAll({long_comment, long_entry, ",2,N\t,L,S,1-2-3,300", "Bad,0,N,L,,x,300", "VMS"}),
             ": long-line 163 characters\n"
             "/1: long-line 169 characters\n"
             "/2: bad-char 0x09 at column 5\n"
             "/0: bad-keyword Bad\n"
             "/0: bad-number 0\n"
             "/0: bad-sysop \n"
-            "/0: bad-phone x\n");
+            "/0: bad-phone x\n"
+            "/: bad-keyword VMS\n"
+            "/: bad-number \n"
+            "/: bad-sysop \n"
+            "/: bad-phone \n");
 }
 
 TEST(FtsEntryTest, LinesOfAnyLengthTakenApartAlike) {
