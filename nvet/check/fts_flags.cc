@@ -131,6 +131,8 @@ FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
   field_multipliers_[2] = (key.Multiplier() * 0xC2B2AE3D27D4EB4Full) | 1;
   // The arena in chunks of 64 KiB, smaller within an eighth of the cap.
   chunk_bytes_ = std::clamp<std::size_t>(memory_cap / 8, 256, std::size_t{64} << 10);
+  // The texts' index in chunks of 4096, fewer within a 64th of the cap.
+  while (texts_shift_ > 4 && (sizeof(const char*) << texts_shift_) * 64 > memory_cap) --texts_shift_;
   // 64 slots to begin with, when they fit.
   if (64 * sizeof(Slot) * 4 <= memory_cap) {
     table_.assign(64, Slot{});
@@ -332,16 +334,25 @@ void CopyBytes(char* d, const char* s, std::size_t n) {
 
 inline const FlagCheck::Meaning& FlagCheck::MeaningOf(const char* p, std::size_t n) {
   if (n > kMemoText || memo_.empty()) return Learn(p, n, nullptr);
-  const std::uint64_t w0 = LowBytes(p, n);
-  const std::uint64_t w1 = n > 8 ? LowBytes(p + 8, n - 8) : 0;
-  MemoSlot& slot = memo_[((w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * field_multipliers_[0]) >> memo_shift_];
-  // (A text of up to eight bytes has w1 == 0: its slot is that of
-  // (w0 * multiplier) >> shift, as Analyse looks it up.)
-  if (slot.length == n && slot.w[0] == w0 && slot.w[1] == w1) return slot.meaning;
-  slot.w[0] = w0;
-  slot.w[1] = w1;
-  slot.length = static_cast<std::uint8_t>(n);
-  return Learn(p, n, &slot.meaning);
+  return MeaningOfWords(p, n, LowBytes(p, n), n > 8 ? LowBytes(p + 8, n - 8) : 0);
+}
+
+inline const FlagCheck::Meaning& FlagCheck::MeaningOfWords(const char* p, std::size_t n, std::uint64_t w0,
+                                                           std::uint64_t w1) {
+  const std::size_t mask = memo_.size() - 1;
+  for (std::size_t i = ((w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * field_multipliers_[0]) >> memo_shift_;;
+       i = (i + 1) & mask) {
+    MemoSlot& slot = memo_[i];
+    if (slot.length == n && slot.w[0] == w0 && slot.w[1] == w1) return slot.meaning;
+    if (slot.length == 0) {
+      if (memo_used_ * 2 >= memo_.size()) return Learn(p, n, nullptr);  // full: not remembered
+      ++memo_used_;
+      slot.w[0] = w0;
+      slot.w[1] = w1;
+      slot.length = static_cast<std::uint8_t>(n);
+      return Learn(p, n, &slot.meaning);
+    }
+  }
 }
 
 void FlagCheck::Buffer::Grow(std::size_t need) {
@@ -420,8 +431,7 @@ void FlagCheck::Analyse(std::string_view field) {
       } else {
         if (user && length > kMaxUserFlagLength) user_items_.push_back(item(Kind::kUserFlagLength, p, length));
         if (length <= 8 && !memo_.empty()) {
-          const MemoSlot& slot = memo_[(w0 * field_multipliers_[0]) >> memo_shift_];
-          m = slot.length == length && slot.w[0] == w0 && slot.w[1] == 0 ? &slot.meaning : &MeaningOf(p, length);
+          m = &MeaningOfWords(p, length, w0, 0);
         } else {
           m = &MeaningOf(p, length);
         }
@@ -536,17 +546,21 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
   const std::size_t mask = table_.size() - 1;
   for (std::size_t i = tag >> (32 - table_bits_);; i = (i + 1) & mask) {
     const Slot& s = table_[i];
-    if (s.text == nullptr) {
+    if (s.ref == 0) {
       CheckFresh(field, tag, i, name, phone, out);
       return;
     }
-    if (s.tag == tag && s.length == field.size() && pcstring::SameBytes(s.text, field.data(), field.size())) {
-      const auto traits = static_cast<unsigned char>(s.text[-1]);
+    if (s.tag != tag) continue;
+    const char* text = TextOf(s.ref);
+    std::uint32_t length;
+    std::memcpy(&length, text - 1 - sizeof length, sizeof length);
+    if (length == field.size() && pcstring::SameBytes(text, field.data(), field.size())) {
+      const auto traits = static_cast<unsigned char>(text[-1]);
       if (traits == 0) {
         present_ = 0;  // the usual field: nothing to hand on
         return;
       }
-      Replay(s.text, name, phone, out);
+      Replay(text, name, phone, out);
       return;
     }
   }
@@ -563,7 +577,8 @@ void FlagCheck::Replay(const char* text, std::string_view name, std::string_view
   }
   if ((traits & kHasFindings) == 0) return;
   std::uint32_t counts[3];  // before, bare, after
-  const char* at = text - 1 - sizeof counts;
+  // In front of the traits: the length, then the counts.
+  const char* const at = text - 1 - sizeof(std::uint32_t) - sizeof counts;
   std::memcpy(counts, at, sizeof counts);
   const char* item = at - (std::size_t{counts[0]} + counts[1] + counts[2]) * sizeof(Item);
   const auto add = [&](std::uint32_t n) {
@@ -603,21 +618,25 @@ void FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_
 }
 
 std::size_t FlagCheck::memory_bytes() const {
-  return table_.capacity() * sizeof(Slot) + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_;
+  return table_.capacity() * sizeof(Slot) + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ +
+         (texts_.size() * sizeof(const char*) << texts_shift_);
 }
 
 bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t free) {
   const std::size_t n = field.size();
   const std::size_t items = block_items_.size();
   const std::size_t details = block_.size - n - kPad;  // the padding is not kept
-  const std::size_t front = items == 0 ? 1 : 1 + 3 * sizeof(std::uint32_t) + items * sizeof(Item);
+  const std::size_t front = (items == 0 ? 0 : 3 * sizeof(std::uint32_t) + items * sizeof(Item)) + sizeof(std::uint32_t) + 1;
   const std::size_t need = front + n + details;
-  if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item)) return false;
+  if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item) || fields_kept_ + 1 >= UINT32_MAX) return false;
   const bool grow = (fields_kept_ + 1) * 4 > table_.size() * 3;
   const std::size_t table_bytes = (grow ? 2 * table_.size() : table_.size()) * sizeof(Slot);
   const bool new_chunk = need > arena_left_;
   const std::size_t chunk = std::max(need, chunk_bytes_);
-  if (table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + (new_chunk ? chunk : 0) > memory_cap_ ||
+  const bool new_texts = (fields_kept_ & ((std::size_t{1} << texts_shift_) - 1)) == 0;
+  const std::size_t texts_bytes = (texts_.size() + (new_texts ? 1 : 0)) * sizeof(const char*) << texts_shift_;
+  if (table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + (new_chunk ? chunk : 0) + texts_bytes >
+          memory_cap_ ||
       (grow && table_bits_ >= 32)) {
     return false;
   }
@@ -653,8 +672,14 @@ bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t 
     std::memcpy(d, counts, sizeof counts);
     d += sizeof counts;
   }
+  const auto length = static_cast<std::uint32_t>(n);
+  std::memcpy(d, &length, sizeof length);
+  d += sizeof length;
   *d++ = static_cast<char>(traits);
   char* const text = d;
+  if (new_texts) texts_.push_back(std::unique_ptr<const char*[]>(new const char*[std::size_t{1} << texts_shift_]));
+  const std::size_t index = fields_kept_;
+  texts_.back()[index & ((std::size_t{1} << texts_shift_) - 1)] = text;
   if (n != 0) std::memcpy(d, block_.data(), n);
   if (details != 0) std::memcpy(d + n, block_.data() + n + kPad, details);
   ++fields_kept_;
@@ -665,15 +690,15 @@ bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t 
     ++table_bits_;
     const std::size_t mask = table_.size() - 1;
     for (const Slot& s : old) {
-      if (s.text == nullptr) continue;
+      if (s.ref == 0) continue;
       std::size_t i = s.tag >> (32 - table_bits_);
-      while (table_[i].text != nullptr) i = (i + 1) & mask;
+      while (table_[i].ref != 0) i = (i + 1) & mask;
       table_[i] = s;
     }
     free = tag >> (32 - table_bits_);
-    while (table_[free].text != nullptr) free = (free + 1) & mask;
+    while (table_[free].ref != 0) free = (free + 1) & mask;
   }
-  table_[free] = Slot{text, static_cast<std::uint32_t>(n), tag};
+  table_[free] = Slot{static_cast<std::uint32_t>(index + 1), tag};
   return true;
 }
 

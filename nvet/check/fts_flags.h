@@ -104,6 +104,10 @@ class FlagCheck {
   // be read).
   Meaning WorkOut(std::string_view text) const;
   [[gnu::always_inline]] inline const Meaning& MeaningOf(const char* text, std::size_t length);
+  // The same for a text of up to kMemoText bytes given also as two words
+  // (its bytes, zeros behind them), with a memory to look in.
+  [[gnu::always_inline]] inline const Meaning& MeaningOfWords(const char* text, std::size_t length,
+                                                              std::uint64_t w0, std::uint64_t w1);
   // MeaningOf past the memory: works it out into `into`, or into
   // worked_out_ when null.
   [[gnu::noinline]] const Meaning& Learn(const char* text, std::size_t length, Meaning* into);
@@ -131,16 +135,21 @@ class FlagCheck {
   // of the slots in use. A field's text stands in the arena, behind what it
   // gave: a byte of traits in front of the text (kHasFindings, and the
   // coordinator flags it carries as bits 1 to 6 in the order of
-  // kCoordinatorFlags and NC), in front of that, when it has findings,
-  // their counts (before, bare, after: three 32-bit words) and in front of
-  // those the findings (Item); their details stand behind the field's text.
+  // kCoordinatorFlags and NC), its length (a 32-bit word) in front of that,
+  // in front of that, when it has findings, their counts (before, bare,
+  // after: three 32-bit words) and in front of those the findings (Item);
+  // their details stand behind the field's text.
   static constexpr unsigned char kHasFindings = 1;
   static constexpr std::size_t kShortField = 24;
   struct Slot {
-    const char* text = nullptr;  // null: an empty slot
-    std::uint32_t length = 0;
+    std::uint32_t ref = 0;  // 1 + the field's index in texts_, 0 for an empty slot
     std::uint32_t tag = 0;  // the top 32 bits of the field's hash
   };
+  // Where the text of the field of `ref` stands.
+  const char* TextOf(std::uint32_t ref) const {
+    const std::size_t i = ref - 1;
+    return texts_[i >> texts_shift_][i & ((std::size_t{1} << texts_shift_) - 1)];
+  }
   struct Item {
     std::uint32_t kind;
     std::uint32_t at, length;  // the detail's bytes, from the field's text
@@ -150,6 +159,9 @@ class FlagCheck {
   std::vector<Slot> table_;
   unsigned table_bits_ = 0;
   std::size_t fields_kept_ = 0;
+  // The fields' texts by their index, in chunks of 2^texts_shift_.
+  std::vector<std::unique_ptr<const char*[]>> texts_;
+  unsigned texts_shift_ = 12;
   std::uint64_t field_multipliers_[3] = {};
   // The arena: chunks of chunk_bytes_ (a block larger than that has a chunk
   // of its own), filled one after the other.
@@ -159,10 +171,10 @@ class FlagCheck {
   std::size_t arena_bytes_ = 0;
   std::size_t chunk_bytes_ = 0;
 
-  // The meanings of the flag texts of up to 16 bytes last worked out, by
-  // their bytes as two words (zeros after the text), one slot per hash
-  // value: a text that falls on a taken slot takes it over. Empty when
-  // nothing is remembered.
+  // The meanings of the flag texts of up to 16 bytes, by their bytes as two
+  // words (zeros after the text), open addressing; once half of the slots
+  // are taken, further texts are worked out each time. Empty when nothing
+  // is remembered.
   static constexpr std::size_t kMemoText = 16;
   struct MemoSlot {
     std::uint64_t w[2] = {0, 0};
@@ -171,6 +183,7 @@ class FlagCheck {
   };
   std::vector<MemoSlot> memo_;
   unsigned memo_shift_ = 64;
+  std::size_t memo_used_ = 0;
   Meaning worked_out_;  // a meaning not remembered
 
   // The field last analysed: its text, kPad zeros, then the details made
