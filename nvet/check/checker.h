@@ -24,7 +24,13 @@ class Checker {
   void CheckLine(std::string_view line);
   // The same, with the marks of the line the reader found in its pass over
   // the buffer (LineReader::Marks), so that the line is not scanned again.
+  // The checker may keep views of the line for the lines after it: its bytes
+  // must stay in place until KeepLineTexts is called (the reader's until its
+  // buffer is refilled: see LineReader::SetBeforeRefill).
   void CheckLine(std::string_view line, const LineMarks& marks);
+  // Copies what the checker keeps of the lines checked so far, so that their
+  // bytes may go.
+  void KeepLineTexts() { hierarchy_.KeepLineTexts(); }
   std::span<const Finding> findings() const { return entry_.findings.all(); }
   // Once the lines are checked, before the counts of the totals are read:
   // adds the counts of the flag fields taken as remembered.

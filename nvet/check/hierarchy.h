@@ -51,23 +51,46 @@ struct Hierarchy {
   void SetNode(std::string_view node, std::size_t readable) {
     node_.Assign(node, readable);
     NODE = node_.view();
+    node_readable_ = HeldText::kChunk;
+    node_in_line_ = false;
   }
   void SetSysop(std::string_view sysop, std::size_t readable) {
     sysop_.Assign(sysop, readable);
     SYSOP = sysop_.view();
+    sysop_readable_ = HeldText::kChunk;
+    sysop_in_line_ = false;
+  }
+  // The same for a text of at most 255 bytes, NODE and SYSOP left views of
+  // the line it stands in: the line's bytes must stay in place until
+  // KeepLineTexts is called (or the next SetNode, SetSysop).
+  void SetNodeInLine(std::string_view node, std::size_t readable) {
+    NODE = node;
+    node_readable_ = readable;
+    node_in_line_ = true;
+  }
+  void SetSysopInLine(std::string_view sysop, std::size_t readable) {
+    SYSOP = sysop;
+    sysop_readable_ = readable;
+    sysop_in_line_ = true;
+  }
+  // Copies NODE and SYSOP into the hierarchy where they are views of a line,
+  // before its bytes go away.
+  void KeepLineTexts() {
+    if (node_in_line_) SetNode(NODE, node_readable_);
+    if (sysop_in_line_) SetSysop(SYSOP, sysop_readable_);
   }
   // SAVNODE becomes NODE and SAVSYSOP becomes SYSOP.
   void SaveEarlier() {
-    saved_node_.Assign(node_);
+    saved_node_.Assign(node_in_line_ ? NODE : node_.view(), node_readable_);
     SAVNODE = saved_node_.view();
-    saved_sysop_.Assign(sysop_);
+    saved_sysop_.Assign(sysop_in_line_ ? SYSOP : sysop_.view(), sysop_readable_);
     SAVSYSOP = saved_sysop_.view();
   }
 
   // The address of NODE, as AddressOf gives it.
   void NodeAddress(HeldText& adr) const {
     adr.Assign(prefix_);
-    adr.Append(node_);
+    adr.Append(node_in_line_ ? NODE : node_.view(), node_readable_);
   }
   // What the address of a node starts with: "ZONE:HOST/", or "HOST/" while
   // ZONE is "0".
@@ -75,6 +98,10 @@ struct Hierarchy {
 
  private:
   HeldText node_, sysop_, saved_node_, saved_sysop_;
+  // The bytes from NODE and SYSOP on that may be read: kChunk while they are
+  // held in node_ and sysop_, else (views of a line) what the line has.
+  std::size_t node_readable_ = HeldText::kChunk, sysop_readable_ = HeldText::kChunk;
+  bool node_in_line_ = false, sysop_in_line_ = false;
   HeldText prefix_;
 };
 

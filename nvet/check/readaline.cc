@@ -355,9 +355,11 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   e.NUMBER = number;
   ++t.VANILLACOUNT;
   h.LASTWASHUB = false;
-  h.SetNode(number, size - 1);
+  // The node and sysop stay views of the line until the driver has the
+  // hierarchy keep them (Checker::KeepLineTexts).
+  h.SetNodeInLine(number, size - 1);
   if (h.NODE == "0") e.ISZERO = true;
-  h.SetSysop(std::string_view(text + c3 + 1, c4 - c3 - 1), size - c3 - 1);
+  h.SetSysopInLine(std::string_view(text + c3 + 1, c4 - c3 - 1), size - c3 - 1);
   e.PHONE = std::string_view(text + c4 + 1, sixth - c4 - 2);
   if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE, size - c4 - 1)) e.ISPHONE = true;
   if (e.FLAGFIELD.empty()) {
@@ -375,6 +377,7 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   LineMarks marks;
   MarkLine(line, marks);
   CheckLine(line, marks);
+  KeepLineTexts();
 }
 
 void Checker::CheckLine(std::string_view line, const LineMarks& marks) {

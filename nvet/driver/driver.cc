@@ -428,11 +428,18 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   out.console.Flush();
 
   // --fts: the standards' checks see every line whole.
+  // The checker keeps views of the lines until the reader's buffer is
+  // refilled.
   std::unique_ptr<FtsRun> fts;
   if (o.FTS) {
     fts = std::make_unique<FtsRun>(o.CheckedName(), key);
     nodelist->KeepWholeLines();
-    nodelist->SetBeforeRefill([f = fts.get()] { f->BufferEnds(); });
+    nodelist->SetBeforeRefill([f = fts.get(), &checker] {
+      checker.KeepLineTexts();
+      f->BufferEnds();
+    });
+  } else {
+    nodelist->SetBeforeRefill([&checker] { checker.KeepLineTexts(); });
   }
   // On a terminal the counter shows every line; elsewhere (a log file) only
   // the last count is written, once the reading ends.
@@ -470,7 +477,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   std::span<const Finding> file_findings;
   if (fts) {
     file_findings = fts->Finish(rest, totals.LINECOUNT, nodelist->last_end());
-    nodelist->SetBeforeRefill(nullptr);
+    nodelist->SetBeforeRefill([&checker] { checker.KeepLineTexts(); });
     totals.TakeFile(file_findings);
   }
   const bool had_bytes = nodelist->AnyByte();

@@ -469,5 +469,48 @@ TEST(RunHeaderTest, DateAndTimeOfTheRun) {
   }
 }
 
+// A private entry is listed with the node number and sysop of the entry in
+// front of it, also when the reader's 64 KiB buffer is refilled between the
+// two lines or in the middle of either.
+TEST(ReadBufferTest, EntryBeforeKeptAcrossARefill) {
+  const std::string config = "VALID CM\r\nSPEED 9600\r\n";
+  // The node's line is neither the shortest nor the longest entry so far.
+  const std::string host = "Host,5,Net_Of_Some_Length,Place,Host_Sysop,1-2-3-4,9600,CM\r\n";
+  const std::string other = ",36,X,P,S,1-2-3-6,9600,CM\r\n";
+  const std::string node = ",37,Some_Node,Place,Alma_Sysop,1-2-3-5,9600,CM\r\n";
+  const std::string pvt = "Pvt,38,Private,Place,Other_Sysop,-Unpublished-,2400,CM\r\n";
+  TempDir dir;
+  const std::string cfg = dir.Write("list.cfg", config);
+  for (const std::string switches : {"-k", "--fts"}) {
+    SCOPED_TRACE(switches);
+    // The row of the private entry's bad speed, from a list that fits one read.
+    const RunResult small = RunInProcess({"-c" + cfg, switches, dir.Write("small.ndl", host + other + node + pvt)});
+    ASSERT_EQ(small.status, 0);
+    const std::size_t at = small.report.find("bad speed");
+    ASSERT_NE(at, std::string::npos) << small.report;
+    const std::size_t from = small.report.rfind('\n', at) + 1;
+    const std::string row = small.report.substr(from, small.report.find('\n', at) + 1 - from);
+    ASSERT_NE(row.find("5/37"), std::string::npos) << row;
+    ASSERT_NE(row.find("Alma Sysop"), std::string::npos) << row;
+    constexpr std::size_t kBuffer = std::size_t{1} << 16;
+    for (std::size_t shift = 0; shift < node.size() + pvt.size() + 4; ++shift) {
+      SCOPED_TRACE(shift);
+      // Comments up to where the node's line and the private entry lie across
+      // the buffer's end, `shift` bytes in front of it.
+      std::string list = host + other;
+      const std::size_t head = kBuffer - shift - node.size();  // in front of the node's line
+      while (list.size() + 150 < head) list += ";" + std::string(97, 'x') + "\r\n";
+      list += ";" + std::string(head - list.size() - 3, 'y') + "\r\n";
+      list += node + pvt;
+      ASSERT_EQ(list.size(), kBuffer + pvt.size() - shift);
+      // More behind, so that the next read overwrites the whole buffer.
+      while (list.size() < 3 * kBuffer) list += ";" + std::string(97, 'z') + "\r\n";
+      const RunResult big = RunInProcess({"-c" + cfg, switches, dir.Write("big.ndl", list)});
+      ASSERT_EQ(big.status, 0);
+      EXPECT_NE(big.report.find(row), std::string::npos) << big.report.substr(big.report.find("bad speed") - 80, 160);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nvet
