@@ -26,7 +26,8 @@ struct EntryFields {
   std::string_view CHECKEDFIELD;
   bool FLAGLOWER = true;
 
-  // The flag field's outcome was taken as remembered: FLAGS, UFLAGS and
+  // The flag field's outcome was taken as remembered (REPLAYED), or put
+  // together at once for a field of the common shape: FLAGS, UFLAGS and
   // FLAGINFO are then left empty, and FIELDISDN tells whether a regular or
   // user flag holds "ISDN".
   bool REPLAYED = false, FIELDISDN = false;

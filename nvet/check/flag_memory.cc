@@ -24,8 +24,16 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
       flag_cache_(key),
       short_flags_(1024),
       short_multiplier_(key.Multiplier()),
-      short_fields_(remember_ ? 1024 : 0),
+      short_slots_(remember_ ? 1024 : 0),
       short_users_(256) {
+  // The outcomes get room for those of a whole world nodelist at once
+  // (about a quarter of it): room not written to takes no memory, and a
+  // list of that size never copies them to grow.
+  if (remember_) {
+    field_words_.reserve(kFirstFieldWords);
+    short_fields_.reserve(kFirstShortFields);
+    fields_.Reserve(kFirstLongFields, kFirstLongFields * 32);
+  }
   // Three odd multipliers from the one of the run's seed.
   std::uint64_t m = short_multiplier_;
   for (std::uint64_t& f : field_multiplier_) {
@@ -42,34 +50,39 @@ std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field
 }
 
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
-  ShortField slot;
-  ShortField::WordsOf(field, slot.w);
-  slot.len = field.size();
-  slot.kept = kept;
-  const bool grow = (short_count_ + 1) * 2 > short_fields_.size();
-  if (!grow && short_fields_[short_free_].len == kNoField) {
-    // The slot FindField found free: where the field's probe ends.
-    short_fields_[short_free_] = slot;
-    ++short_count_;
+  ShortField f;
+  ShortField::WordsOf(field, f.w);
+  f.len = field.size();
+  f.kept = kept;
+  short_fields_.push_back(f);
+  const auto number = static_cast<std::uint32_t>(short_fields_.size());
+  if (number * 2 <= short_slots_.size()) {
+    // The slot FindField found free is where the field's probe ends.
+    const std::uint64_t h = ShortFieldHash(f.w, f.len);
+    std::size_t i = short_free_;
+    if (short_slots_[i].field != 0) {
+      i = h >> short_shift_;
+      while (short_slots_[i].field != 0) i = (i + 1) & (short_slots_.size() - 1);
+    }
+    short_slots_[i] = ShortSlot{static_cast<std::uint32_t>(h >> 32), number};
     return;
   }
-  if (grow) {
-    std::vector<ShortField> old(short_fields_.size() * kShortGrowth);
-    old.swap(short_fields_);
-    short_shift_ -= kShortGrowthBits;
-    const std::size_t mask = short_fields_.size() - 1;
-    for (const ShortField& s : old) {
-      if (s.len == kNoField) continue;
-      std::size_t i = ShortFieldSlot(s.w, s.len);
-      while (short_fields_[i].len != kNoField) i = (i + 1) & mask;
-      short_fields_[i] = s;
-    }
+  short_slots_.assign(short_slots_.size() * kShortGrowth, ShortSlot{});
+  short_shift_ -= kShortGrowthBits;
+  const std::size_t mask = short_slots_.size() - 1;
+  for (std::uint32_t n = 1; n <= number; ++n) {
+    const ShortField& s = short_fields_[n - 1];
+    const std::uint64_t h = ShortFieldHash(s.w, s.len);
+    std::size_t i = h >> short_shift_;
+    while (short_slots_[i].field != 0) i = (i + 1) & mask;
+    short_slots_[i] = ShortSlot{static_cast<std::uint32_t>(h >> 32), n};
   }
-  const std::size_t mask = short_fields_.size() - 1;
-  std::size_t i = ShortFieldSlot(slot.w, slot.len);
-  while (short_fields_[i].len != kNoField) i = (i + 1) & mask;
-  short_fields_[i] = slot;
-  ++short_count_;
+}
+
+std::size_t FlagMemory::ShortFieldBytes(std::size_t more) const {
+  const std::size_t fields = short_fields_.size() + more;
+  const std::size_t slots = fields * 2 > short_slots_.size() ? short_slots_.size() * kShortGrowth : short_slots_.size();
+  return BytesWith(short_fields_, more) + slots * sizeof(ShortSlot);
 }
 
 FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
@@ -188,11 +201,8 @@ void FlagMemory::KeepField(std::string_view field) {
   // end.
   if (!remember_ || field_scratch_.empty()) return;
   const bool short_field = field.size() <= kShortField;
-  const std::size_t table_growth = short_field
-                                       ? ((short_count_ + 1) * 2 > short_fields_.size() ? (kShortGrowth - 1) * ShortFieldBytes() : 0)
-                                       : fields_.GrowthFor(field.size());
-  const std::size_t bytes = fields_.bytes() + ShortFieldBytes() + table_growth +
-                            BytesWith(field_words_, field_scratch_.size());
+  const std::size_t bytes = fields_.bytes() + (short_field ? 0 : fields_.GrowthFor(field.size())) +
+                            ShortFieldBytes(short_field ? 1 : 0) + BytesWith(field_words_, field_scratch_.size());
   if (bytes > kCacheBytes) return;
   const Span kept{static_cast<std::uint32_t>(field_words_.size()), static_cast<std::uint32_t>(field_scratch_.size())};
   field_words_.insert(field_words_.end(), field_scratch_.begin(), field_scratch_.end());
@@ -212,9 +222,7 @@ void FlagMemory::AddCounts(Span& kept, Totals& t) {
 }
 
 void FlagMemory::AddFoundCounts(Totals& t) {
-  for (ShortField& s : short_fields_) {
-    if (s.len != kNoField) AddCounts(s.kept, t);
-  }
+  for (ShortField& s : short_fields_) AddCounts(s.kept, t);
   fields_.ForEachValue([&](Span& kept) { AddCounts(kept, t); });
 }
 

@@ -81,15 +81,18 @@ class FlagMemory {
       // their bytes as three words, and never hashed as text.
       std::uint64_t w[3];
       ShortField::WordsOf(field, w);
-      const std::size_t mask = short_fields_.size() - 1;
-      for (std::size_t i = ShortFieldSlot(w, field.size());; i = (i + 1) & mask) {
-        ShortField& s = short_fields_[i];
-        if (s.len == field.size() && s.w[0] == w[0] && s.w[1] == w[1] && s.w[2] == w[2]) {
-          return Found(s.kept);
-        }
-        if (s.len == kNoField) {
+      const std::uint64_t h = ShortFieldHash(w, field.size());
+      const std::uint32_t check = static_cast<std::uint32_t>(h >> 32);
+      const std::size_t mask = short_slots_.size() - 1;
+      for (std::size_t i = h >> short_shift_;; i = (i + 1) & mask) {
+        const ShortSlot s = short_slots_[i];
+        if (s.field == 0) {
           short_free_ = i;  // where KeepField puts it
           return {};
+        }
+        if (s.check == check) {
+          ShortField& f = short_fields_[s.field - 1];
+          if (f.len == field.size() && f.w[0] == w[0] && f.w[1] == w[1] && f.w[2] == w[2]) return Found(f.kept);
         }
       }
     }
@@ -180,18 +183,26 @@ class FlagMemory {
   void AddCounts(Span& kept, Totals& t);
   TextTable<Span> fields_;                  // of field_words_
   std::vector<std::uint32_t> field_words_;  // the outcomes, one after the other
+  static constexpr std::size_t kFirstFieldWords = std::size_t{1} << 18;
   std::vector<std::uint32_t> field_scratch_;
   std::uint64_t last_field_hash_ = 0;  // of the field FindField looked for
   // The fields of up to kShortField bytes, apart from fields_ (which holds
-  // the longer ones): open addressing with linear probing, at most half full.
-  // It grows four times at once, so that a list of many fields rehashes few.
+  // the longer ones), one after the other in short_fields_, found through
+  // short_slots_: open addressing with linear probing, at most half full. A
+  // slot of 8 bytes holds where its field is and 32 bits of the field's hash,
+  // so that the slots of a large list take few pages and a probe that
+  // meets another field rarely looks at it. The slots grow four times at
+  // once, so that a list of many fields rehashes few.
   static constexpr std::size_t kShortField = 24;
   static constexpr unsigned kShortGrowthBits = 2;
   static constexpr std::size_t kShortGrowth = std::size_t{1} << kShortGrowthBits;
-  static constexpr std::uint64_t kNoField = ~std::uint64_t{0};
+  // Room for the short fields of a whole world nodelist: room not written
+  // to takes no memory, and such a list never copies them to grow.
+  static constexpr std::size_t kFirstShortFields = std::size_t{1} << 14;
+  static constexpr std::size_t kFirstLongFields = std::size_t{1} << 13;  // in fields_
   struct ShortField {
     std::uint64_t w[3] = {0, 0, 0};  // see WordsOf
-    std::uint64_t len = kNoField;
+    std::uint64_t len = 0;
     Span kept;
     // A field of up to kShortField bytes as three words, each loaded from
     // within it: bytes 0 to 7, 8 to 15 (or the last eight when there are no
@@ -210,19 +221,22 @@ class FlagMemory {
       std::memcpy(&w[2], p + n - 8, 8);
     }
   };
-  // The slot of a short field: the three words each times an odd multiplier
-  // of the run's seed, the top bits of their sum picking the slot
-  // (multiply-shift hashing).
-  std::size_t ShortFieldSlot(const std::uint64_t (&w)[3], std::size_t len) const {
-    return ((w[0] * field_multiplier_[0]) ^ (w[1] * field_multiplier_[1]) ^ (w[2] * field_multiplier_[2]) ^ len) >>
-           short_shift_;
+  struct ShortSlot {
+    std::uint32_t check = 0;  // the top half of the field's hash
+    std::uint32_t field = 0;  // 1 + its index in short_fields_; 0: empty
+  };
+  // The hash of a short field: the three words each times an odd multiplier
+  // of the run's seed; its top bits pick the slot (multiply-shift hashing).
+  std::uint64_t ShortFieldHash(const std::uint64_t (&w)[3], std::size_t len) const {
+    return (w[0] * field_multiplier_[0]) ^ (w[1] * field_multiplier_[1]) ^ (w[2] * field_multiplier_[2]) ^ len;
   }
   // Puts `field` (short, not kept yet, the field FindField last looked for)
   // with `kept` in the table.
   void KeepShortField(std::string_view field, const Span& kept);
-  std::size_t ShortFieldBytes() const { return short_fields_.size() * sizeof(ShortField); }
+  // The bytes the short fields take once `more` fields are added.
+  std::size_t ShortFieldBytes(std::size_t more) const;
   std::vector<ShortField> short_fields_;
-  std::size_t short_count_ = 0;
+  std::vector<ShortSlot> short_slots_;
   std::size_t short_free_ = 0;  // the free slot FindField ended on
   unsigned short_shift_ = 64 - 10;  // 64 - log2 of its slots
   std::uint64_t field_multiplier_[3];  // odd, drawn from the run's seed

@@ -19,10 +19,11 @@
 
 namespace nvet {
 
-// Texts of any length mapped to small records of type V. A slot holds the
-// hash, where the text is kept and the record, so a lookup reads one slot and
-// compares one text at most once in the usual case. The caller hashes (with
-// HashKey::Text, never 0).
+// Texts of any length mapped to small records of type V, kept one after the
+// other and found through slots of 8 bytes: where a record is and 32 bits of
+// its text's hash, so that the slots of a large table take few pages and a
+// probe that meets another text rarely looks at it. The caller hashes (with
+// HashKey::Text, never 0). A record's address holds until the next Insert.
 template <class V>
 class TextTable {
  public:
@@ -31,71 +32,88 @@ class TextTable {
   V* Find(std::string_view key, std::uint64_t h) { return const_cast<V*>(std::as_const(*this).Find(key, h)); }
   const V* Find(std::string_view key, std::uint64_t h) const {
     const std::size_t mask = slots_.size() - 1;
+    const auto check = static_cast<std::uint32_t>(h >> 32);
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      const Slot& s = slots_[i];
-      if (s.hash == 0) return nullptr;
-      if (s.hash == h && s.len == key.size() && pcstring::SameBytes(keys_.data() + s.at, key.data(), key.size())) {
-        return &s.value;
+      const Slot s = slots_[i];
+      if (s.record == 0) return nullptr;
+      if (s.check != check) continue;
+      const Record& r = records_[s.record - 1];
+      if (r.hash == h && r.len == key.size() && pcstring::SameBytes(keys_.data() + r.at, key.data(), key.size())) {
+        return &r.value;
       }
     }
   }
 
   void Insert(std::string_view key, std::uint64_t h, const V& value) {
-    if ((size_ + 1) * 2 > slots_.size()) Grow();
-    Place(Slot{h, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), value});
+    records_.push_back(Record{h, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), value});
     keys_.append(key);
-    ++size_;
+    if (records_.size() * 2 > slots_.size()) {
+      Grow();
+    } else {
+      Place(h, records_.size());
+    }
   }
 
-  // Calls f(value) for the record of every text, in no set order.
+  // Calls f(value) for the record of every text, in the order of insertion.
   template <class F>
   void ForEachValue(F f) {
-    for (Slot& s : slots_) {
-      if (s.hash != 0) f(s.value);
-    }
+    for (Record& r : records_) f(r.value);
   }
 
   void Clear() {
     slots_.assign(64, Slot{});
+    records_.clear();
     keys_.clear();
-    size_ = 0;
   }
 
-  std::size_t size() const { return size_; }
-  // The bytes its slots and texts take.
-  std::size_t bytes() const { return slots_.capacity() * sizeof(Slot) + keys_.capacity(); }
+  // Room for `records` records and `text` bytes of their texts, taken at
+  // once: room not written to takes no memory, and a table that stays within
+  // it never copies its records or texts to grow.
+  void Reserve(std::size_t records, std::size_t text) {
+    records_.reserve(records);
+    keys_.reserve(text);
+  }
+
+  std::size_t size() const { return records_.size(); }
+  // The bytes its slots, records and texts take.
+  std::size_t bytes() const {
+    return slots_.capacity() * sizeof(Slot) + records_.capacity() * sizeof(Record) + keys_.capacity();
+  }
   // The bytes an Insert of a text of `n` bytes may add at most.
   std::size_t GrowthFor(std::size_t n) const {
-    const std::size_t slots = (size_ + 1) * 2 > slots_.size() ? slots_.size() * sizeof(Slot) : 0;
+    const std::size_t slots = (records_.size() + 1) * 2 > slots_.size() ? slots_.size() * sizeof(Slot) : 0;
+    const std::size_t records =
+        records_.size() + 1 > records_.capacity() ? (records_.capacity() > 0 ? records_.capacity() : 1) * sizeof(Record) : 0;
     const std::size_t text = keys_.size() + n > keys_.capacity() ? keys_.capacity() + n : 0;
-    return slots + text;
+    return slots + records + text;
   }
 
  private:
   struct Slot {
-    std::uint64_t hash = 0;  // 0: empty
-    std::uint32_t at = 0, len = 0;
-    V value{};
+    std::uint32_t check = 0;   // the top half of the text's hash
+    std::uint32_t record = 0;  // 1 + the record's index; 0: empty
+  };
+  struct Record {
+    std::uint64_t hash;
+    std::uint32_t at, len;  // the text in keys_
+    V value;
   };
 
-  void Place(const Slot& slot) {
+  void Place(std::uint64_t h, std::size_t record) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].hash != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
+    std::size_t i = h & mask;
+    while (slots_[i].record != 0) i = (i + 1) & mask;
+    slots_[i] = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(record)};
   }
 
   void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& s : old) {
-      if (s.hash != 0) Place(s);
-    }
+    slots_.assign(slots_.size() * 2, Slot{});
+    for (std::size_t n = 0; n < records_.size(); ++n) Place(records_[n].hash, n + 1);
   }
 
   std::vector<Slot> slots_;
+  std::vector<Record> records_;
   std::string keys_;
-  std::size_t size_ = 0;
 };
 
 

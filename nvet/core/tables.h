@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,19 +165,29 @@ class InlineText {
 };
 
 // A list that grows in blocks of 1024 entries: no copying and no slack of
-// doubling when it grows, one allocation per block.
+// doubling when it grows, one allocation per block. A block is not filled
+// when it is allocated, so the memory of the entries not yet used is not
+// touched.
 template <class T>
 class BlockList {
+  static_assert(std::is_trivially_destructible_v<T>);
+
  public:
   static constexpr std::size_t kBlock = 1024;
   std::size_t size() const { return size_; }
-  T& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-  const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  T& operator[](std::size_t i) { return *std::launder(reinterpret_cast<T*>(&blocks_[i / kBlock][i % kBlock])); }
+  const T& operator[](std::size_t i) const {
+    return *std::launder(reinterpret_cast<const T*>(&blocks_[i / kBlock][i % kBlock]));
+  }
   void push_back(const T& v) { Append() = v; }
   // A new entry at the end, to be filled in (it may hold what an entry
   // dropped earlier held).
   T& Append() {
-    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique_for_overwrite<Room[]>(kBlock));
+    if (size_ == made_) {
+      ::new (static_cast<void*>(&blocks_[size_ / kBlock][size_ % kBlock])) T();
+      ++made_;
+    }
     return (*this)[size_++];
   }
   // Keeps the entries for which `keep` answers true, in their order;
@@ -195,11 +207,17 @@ class BlockList {
     if (n >= size_) return;
     size_ = n;
     blocks_.resize((size_ + kBlock - 1) / kBlock);
+    if (made_ > blocks_.size() * kBlock) made_ = blocks_.size() * kBlock;
   }
 
  private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  // The room of one entry, made an entry when first appended.
+  struct Room {
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
+  std::vector<std::unique_ptr<Room[]>> blocks_;
   std::size_t size_ = 0;
+  std::size_t made_ = 0;  // the entries made so far (from the first on)
 };
 
 // The coordinator entries collected for the non-dupe host report, in the

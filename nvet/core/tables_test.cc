@@ -1,6 +1,7 @@
 #include "nvet/core/tables.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,63 @@ TEST(NonDupeCollectionTest, StruckPhonesAsAPlainScan) {
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(fast.alive, plain.alive);
   EXPECT_LT(fast.rows.size(), added) << "the struck-out rows were never swept";
+}
+
+// Texts of every length, some equal in all but their last byte, answer as a
+// map does, across growth, with room reserved or not, and after Clear.
+TEST(TextTableTest, AnswersAsAMap) {
+  const HashKey key(11);
+  for (const bool reserved : {false, true}) {
+    TextTable<std::uint32_t> table;
+    if (reserved) table.Reserve(100, 1000);
+    for (int round = 0; round < 2; ++round) {
+      std::map<std::string, std::uint32_t> model;
+      Lcg rng(static_cast<std::uint64_t>(round) + 1);
+      for (std::uint32_t i = 0; i < 3000; ++i) {
+        std::string text(rng.Next(70), 'f');
+        if (!text.empty()) text.back() = static_cast<char>(rng.Next(256));
+        text += std::to_string(rng.Next(900));
+        const std::uint64_t h = key.Text(text);
+        const std::uint32_t* found = table.Find(text, h);
+        const auto it = model.find(text);
+        ASSERT_EQ(found != nullptr, it != model.end()) << text;
+        if (found != nullptr) {
+          ASSERT_EQ(*found, it->second);
+          continue;
+        }
+        table.Insert(text, h, i);
+        model.emplace(text, i);
+      }
+      EXPECT_EQ(table.size(), model.size());
+      std::uint64_t sum = 0, model_sum = 0;
+      table.ForEachValue([&sum](std::uint32_t v) { sum += v; });
+      for (const auto& [text, v] : model) model_sum += v;
+      EXPECT_EQ(sum, model_sum);
+      table.Clear();
+      EXPECT_EQ(table.Find(model.begin()->first, key.Text(model.begin()->first)), nullptr);
+    }
+  }
+}
+
+// Entries appended, kept in part, shrunk and appended again hold what was
+// put in, across blocks.
+TEST(BlockListTest, KeepsItsEntriesAcrossBlocks) {
+  BlockList<std::uint64_t> list;
+  std::vector<std::uint64_t> model;
+  for (std::uint64_t i = 0; i < 3000; ++i) {
+    list.push_back(i * 7);
+    model.push_back(i * 7);
+  }
+  list.KeepIf([](std::uint64_t v) { return v % 3 == 0; }, [](std::size_t, std::size_t) {});
+  std::erase_if(model, [](std::uint64_t v) { return v % 3 != 0; });
+  list.Shrink(900);
+  model.resize(900);
+  for (std::uint64_t i = 0; i < 2000; ++i) {
+    list.Append() = i;
+    model.push_back(i);
+  }
+  ASSERT_EQ(list.size(), model.size());
+  for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(list[i], model[i]) << i;
 }
 
 }  // namespace
