@@ -99,22 +99,24 @@ void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* giv
   if (!line.empty() && line[0] == ';') return;
   // The commas and the last byte out of range from the reader's marks (one
   // scan, 16 or 32 bytes at a time), else found here.
+  if (given == nullptr || given->length != line.size() || given->commas != 7) return CheckOther(line, out, given);
+  // The usual entry: its fields told sound by a few word-wide tests, and
+  // looked at one by one only when one of them fails.
+  odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
+  CheckCharacters(line, odd_, out);
+  const std::uint8_t* const c = given->comma;
+  const char* const p = line.data();
+  const auto field = [&](std::size_t k) { return std::string_view(p + c[k] + 1, c[k + 1] - c[k] - 1); };
+  const std::string_view keyword(p, c[0]);
+  TakeEntry(keyword, field(0), field(3));
+  if (!UsualFieldsPass(line, c)) CheckFields(FieldsAt(line, c, 7), out);
+  flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out);
+  if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(keyword, out);
+}
+
+void EntryCheck::CheckOther(std::string_view line, FtsList& out, const LineMarks* given) {
   const bool marked = given != nullptr && given->length == line.size();
   if (marked) odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
-  if (marked && given->commas == 7) {
-    // The usual entry: its fields told sound by a few word-wide tests, and
-    // looked at one by one only when one of them fails.
-    CheckCharacters(line, odd_, out);
-    const std::uint8_t* const c = given->comma;
-    const char* const p = line.data();
-    const auto field = [&](std::size_t k) { return std::string_view(p + c[k] + 1, c[k + 1] - c[k] - 1); };
-    const std::string_view keyword(p, c[0]);
-    TakeEntry(keyword, field(0), field(3));
-    if (!UsualFieldsPass(line, c)) CheckFields(FieldsAt(line, c, 7), out);
-    flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out);
-    if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(keyword, out);
-    return;
-  }
   const EntryFields e = marked ? FieldsAt(line, given->comma, given->commas) : SplitUnmarked(line);
   CheckCharacters(line, odd_, out);
   TakeEntry(e.keyword, e.number, e.sysop);

@@ -49,6 +49,9 @@ class EntryCheck {
     std::string address;
   };
   void NewScope(Scope s);
+  // Check for an entry the reader gave no marks of, or one without seven
+  // commas (out of line: the usual entry's path stays short).
+  [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given);
   // The line is an entry with these fields: its address and scope follow.
   void TakeEntry(std::string_view keyword, std::string_view number, std::string_view sysop) {
     sysop_ = sysop;

@@ -154,7 +154,7 @@ inline bool PhoneDigitsWithDashes(const char* end, std::size_t n) {
 
 }  // namespace fields_detail
 
-inline bool UsualFieldsPass(std::string_view line, const std::uint8_t* comma) {
+[[gnu::always_inline]] inline bool UsualFieldsPass(std::string_view line, const std::uint8_t* comma) {
   const char* const p = line.data();
   const std::size_t c0 = comma[0], c1 = comma[1], c3 = comma[3], c4 = comma[4], c5 = comma[5];
   if (c0 != 0 && !fields_detail::IsKeywordAt(p, c0)) return false;

@@ -311,7 +311,8 @@ std::uint64_t LowBytes(const char* p, std::size_t n) {
   return n >= 8 ? w : w & ((std::uint64_t{1} << (8 * n)) - 1);
 }
 
-// memcpy for the few bytes of a flag, without a call for up to 16 of them.
+// memcpy for the few bytes of a flag or a field, without a call for up to
+// 32 of them. The two may not overlap.
 void CopyBytes(char* d, const char* s, std::size_t n) {
   if (n >= 8 && n <= 16) {
     const std::uint64_t a = pcstring::LoadWord(s), b = pcstring::LoadWord(s + n - 8);
@@ -325,6 +326,14 @@ void CopyBytes(char* d, const char* s, std::size_t n) {
     std::memcpy(d + n - 4, &b, 4);
   } else if (n < 4) {
     for (std::size_t i = 0; i < n; ++i) d[i] = s[i];
+  } else if (n <= 32) {
+    // The first sixteen and the last sixteen, overlapping.
+    const std::uint64_t a = pcstring::LoadWord(s), b = pcstring::LoadWord(s + 8);
+    const std::uint64_t c = pcstring::LoadWord(s + n - 16), e = pcstring::LoadWord(s + n - 8);
+    pcstring::StoreWord(d, a);
+    pcstring::StoreWord(d + 8, b);
+    pcstring::StoreWord(d + n - 16, c);
+    pcstring::StoreWord(d + n - 8, e);
   } else {
     std::memcpy(d, s, n);
   }
@@ -375,7 +384,7 @@ void FlagCheck::Analyse(std::string_view field) {
   const std::size_t n = field.size();
   block_.size = 0;
   char* const copy = block_.Extend(n + kPad);
-  if (n != 0) std::memcpy(copy, field.data(), n);
+  CopyBytes(copy, field.data(), n);
   pcstring::StoreWord(copy + n, 0);
   block_items_.clear();
   user_items_.clear();
@@ -680,8 +689,8 @@ bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t 
   if (new_texts) texts_.push_back(std::unique_ptr<const char*[]>(new const char*[std::size_t{1} << texts_shift_]));
   const std::size_t index = fields_kept_;
   texts_.back()[index & ((std::size_t{1} << texts_shift_) - 1)] = text;
-  if (n != 0) std::memcpy(d, block_.data(), n);
-  if (details != 0) std::memcpy(d + n, block_.data() + n + kPad, details);
+  CopyBytes(d, block_.data(), n);
+  CopyBytes(d + n, block_.data() + n + kPad, details);
   ++fields_kept_;
 
   if (grow) {

@@ -28,17 +28,20 @@ class FlagCheck {
   // Remembers what each flag field gave (hashed with `key`, which must
   // outlive it) and answers a field seen before from that: the same
   // findings, only the "no-address" of the protocol flags worked out again
-  // for the entry's own system name and phone. Once the memory would take
-  // more than `memory_cap` bytes, new fields are worked out and not kept.
+  // for the entry's own system name and phone. A field seen first is put
+  // together from what each of its flag texts means, also remembered. Once
+  // the memory would take more than `memory_cap` bytes, new fields are
+  // worked out and not kept.
   explicit FlagCheck(const HashKey& key, std::size_t memory_cap = kDefaultMemoryCap);
 
   // Checks the flag field `flags` (everything after the seventh comma, as
   // written) of an entry whose system name and phone fields are `name` and
   // `phone` (where a protocol flag's address may stand instead). Findings go
-  // to `out` (their details valid until the next Check) in this order: per flag in field order "glued-u",
-  // "user-flag-length", "ip-address", "ip-port", "default-port",
-  // "no-address" (INA), "time-flag"; then "no-address" for the protocol
-  // flags, "cm-time", "implied-flag" and "incompatible".
+  // to `out` (their details valid until the next Check) in this order: the
+  // user flags' "glued-u" and "user-flag-length" in field order; per flag in
+  // field order "ip-address", "ip-port", "default-port", "no-address" (INA),
+  // "time-flag"; then "no-address" for the protocol flags, "cm-time",
+  // "implied-flag" and "incompatible".
   void Check(std::string_view flags, std::string_view name, std::string_view phone, FtsList& out);
 
   // Whether the entry last checked carries the coordinator flag of

@@ -328,8 +328,11 @@ namespace {
 
 }  // namespace
 
-void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
-               const LineMarks& marks) {
+namespace {
+
+// READALINE, inlined into the checker's step for each line.
+[[gnu::always_inline]] inline void ReadLine(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t,
+                                            std::string_view line, const LineMarks& marks) {
   e.LINE = ++t.LINECOUNT;
   const char* const text = line.data();
   const std::size_t size = line.size();
@@ -372,6 +375,13 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   CountIsdnAt300(c, e, m, t);
 }
 
+}  // namespace
+
+void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Totals& t, std::string_view line,
+               const LineMarks& marks) {
+  ReadLine(c, e, h, m, t, line, marks);
+}
+
 [[gnu::noinline]] void Checker::CheckLine(std::string_view line) {
   if (line.size() > kMaxString) line = line.substr(0, kMaxString);
   LineMarks marks;
@@ -386,7 +396,7 @@ void Checker::CheckLine(std::string_view line, const LineMarks& marks) {
     return;
   }
   entry_.Reset();
-  READALINE(context_, entry_, hierarchy_, memory_, totals_, line, marks);
+  ReadLine(context_, entry_, hierarchy_, memory_, totals_, line, marks);
   if (FlagsToStrip(entry_) || AnythingToList(entry_)) LISTFINDINGS(context_, entry_, hierarchy_, memory_, totals_);
 }
 

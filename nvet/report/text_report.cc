@@ -131,6 +131,50 @@ void TextReport::Line(const Finding& f, std::string_view bad, std::string_view s
 
 void TextReport::Literal(const Finding& f, std::string_view literal) { Row(f, literal, {}, RowForm::kLiteral); }
 
+namespace {
+
+// The 'bad' cell of each kind of the standards' rules: its wording
+// right-aligned in the column, ready to be copied whole.
+struct FtsCells {
+  char cell[kKindCount][ERRWID];
+};
+constexpr FtsCells MakeFtsCells() {
+  FtsCells c{};
+  for (std::size_t k = 0; k < kKindCount; ++k) {
+    const std::string_view m = FtsMessage(static_cast<Kind>(k));
+    for (std::size_t i = 0; i < ERRWID; ++i) c.cell[k][i] = ' ';
+    for (std::size_t i = 0; i < m.size(); ++i) c.cell[k][ERRWID - m.size() + i] = m[i];
+  }
+  return c;
+}
+constexpr FtsCells kFtsCells = MakeFtsCells();
+static_assert([] {
+  for (std::size_t k = 0; k < kKindCount; ++k) {
+    if (FtsMessage(static_cast<Kind>(k)).size() >= ERRWID) return false;
+  }
+  return true;
+}(), "a wording fills its cell with a blank in front");
+
+}  // namespace
+
+void TextReport::FtsRow(const Finding& f) {
+  if (line_numbers_ || !header_written_) return Line(f, FtsMessage(f.kind), f.detail);
+  const std::string_view detail = f.detail;
+  const std::size_t n =
+      AtLeast(f.address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + f.sysop.size() + 2;
+  char* o = out_.Room(n + kSlack);
+  o = Right<ADRWID>(o, f.address);
+  std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(f.kind)], ERRWID);
+  o = Right<ERRWID>(o + ERRWID, detail);
+  *o++ = ' ';
+  Copy(o, f.sysop.data(), f.sysop.size());
+  if (SysopFormOf(f.kind) == SysopForm::kSpaced) UnderscoresAsBlanks(o, f.sysop.size());
+  o += f.sysop.size();
+  o[0] = '\r';
+  o[1] = '\n';
+  out_.Commit(o + 2);
+}
+
 void TextReport::Listing(const Finding& f) {
   switch (f.kind) {
     case Kind::kEmbeddedSpace:
@@ -184,7 +228,7 @@ void TextReport::Listing(const Finding& f) {
       return;  // in the non-dupe host report
     default:
       // The standards' rules: the kind's wording and the detail as written.
-      if (IsFtsKind(f.kind)) return Line(f, FtsMessage(f.kind), f.detail);
+      if (IsFtsKind(f.kind)) return FtsRow(f);
       return;  // kinds the Flag Report has no line for
   }
 }

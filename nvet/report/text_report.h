@@ -58,6 +58,9 @@ class TextReport : public FindingSink {
   void Row(const Finding& f, std::string_view bad, std::string_view suggest, RowForm form);
   void Line(const Finding& f, std::string_view bad, std::string_view suggest);
   void Literal(const Finding& f, std::string_view literal);
+  // The row of a finding of the standards' rules: its kind's wording in the
+  // 'bad' column, its detail in the 'suggest' column (as Line writes it).
+  void FtsRow(const Finding& f);
 
   TextOut& out_;
   const bool line_numbers_;
