@@ -63,8 +63,10 @@ NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, 
   const std::size_t mask = by_phone.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     PhoneSlot& slot = by_phone[i];
-    if (slot.hash == 0) return slot;
-    if (slot.hash == hash && pcstring::SameText(rows[slot.key_row].phone.view(), phone)) return slot;
+    if (slot.key_row == 0) return slot;
+    if (slot.hash == static_cast<std::uint32_t>(hash) && pcstring::SameText(rows[slot.key_row - 1].phone.view(), phone)) {
+      return slot;
+    }
   }
 }
 
@@ -83,17 +85,17 @@ void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::s
   SetFilterBit(stored);
   const std::uint64_t hash = key_->Text(stored);
   PhoneSlot* slot = &SlotOf(stored, hash);
-  if (slot->hash == 0) {
+  if (slot->key_row == 0) {
     if ((phones + 1) * 2 > by_phone.size()) {
       // Grow: every phone into a table twice the size.
       std::vector<PhoneSlot> old(by_phone.size() * 2);
       old.swap(by_phone);
       for (const PhoneSlot& p : old) {
-        if (p.hash != 0) SlotOf(rows[p.key_row].phone.view(), p.hash) = p;
+        if (p.key_row != 0) SlotOf(rows[p.key_row - 1].phone.view(), p.hash) = p;
       }
       slot = &SlotOf(stored, hash);
     }
-    *slot = PhoneSlot{hash, index, 0};
+    *slot = PhoneSlot{static_cast<std::uint32_t>(hash), index + 1, 0};
     ++phones;
   }
   rows[index].next_same_phone = slot->last;
@@ -109,7 +111,7 @@ void NonDupeCollection::StrikeCollected(std::string_view phone) {
   }
   if (phone.size() > FWID) return;
   PhoneSlot& slot = SlotOf(phone, key_->Text(phone));
-  if (slot.hash == 0 || slot.last == 0) return;
+  if (slot.key_row == 0 || slot.last == 0) return;
   for (std::uint32_t i = slot.last; i != 0; i = rows[i - 1].next_same_phone) {
     Row& row = rows[i - 1];
     if (row.alive) {
@@ -134,8 +136,8 @@ void NonDupeCollection::Sweep() {
     SetFilterBit(phone);
     const std::uint64_t hash = key_->Text(phone);
     PhoneSlot& slot = SlotOf(phone, hash);
-    if (slot.hash == 0) {
-      slot = PhoneSlot{hash, static_cast<std::uint32_t>(i), 0};
+    if (slot.key_row == 0) {
+      slot = PhoneSlot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i + 1), 0};
       ++phones;
     }
     rows[i].next_same_phone = slot.last;

@@ -242,10 +242,11 @@ struct NonDupeCollection {
   BlockList<Count> lines;
   // Per phone: the last row collected with it (row index + 1; 0: none
   // alive). The phone itself is not stored here but read from a row that
-  // holds it, so a slot takes 16 bytes.
+  // holds it, and of its hash only the low half (all a table of up to 2^32
+  // slots needs), so a slot takes 12 bytes.
   struct PhoneSlot {
-    std::uint64_t hash = 0;  // 0: empty
-    std::uint32_t key_row = 0;
+    std::uint32_t hash = 0;     // the low half of the phone's hash
+    std::uint32_t key_row = 0;  // row index + 1; 0: an empty slot
     std::uint32_t last = 0;
   };
   std::vector<PhoneSlot> by_phone = std::vector<PhoneSlot>(64);
