@@ -30,7 +30,7 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
   // (about a quarter of it): room not written to takes no memory, and a
   // list of that size never copies them to grow.
   if (remember_) {
-    field_words_.reserve(kFirstFieldWords);
+    field_words_.Reserve(kFirstFieldWords);
     short_fields_.reserve(kFirstShortFields);
     fields_.Reserve(kFirstLongFields, kFirstLongFields * 32);
   }
@@ -67,16 +67,23 @@ void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
     short_slots_[i] = ShortSlot{static_cast<std::uint32_t>(h >> 32), number};
     return;
   }
-  short_slots_.assign(short_slots_.size() * kShortGrowth, ShortSlot{});
+  // More slots: each field's slot is picked by the top bits of its hash,
+  // which its old slot holds (the table never has 2^32 slots), so the
+  // fields themselves are not looked at again.
+  std::vector<ShortSlot> old(short_slots_.size() * kShortGrowth);
+  old.swap(short_slots_);
   short_shift_ -= kShortGrowthBits;
+  const unsigned check_shift = short_shift_ - 32;
   const std::size_t mask = short_slots_.size() - 1;
-  for (std::uint32_t n = 1; n <= number; ++n) {
-    const ShortField& s = short_fields_[n - 1];
-    const std::uint64_t h = ShortFieldHash(s.w, s.len);
-    std::size_t i = h >> short_shift_;
+  const auto place = [&](ShortSlot s) {
+    std::size_t i = s.check >> check_shift;
     while (short_slots_[i].field != 0) i = (i + 1) & mask;
-    short_slots_[i] = ShortSlot{static_cast<std::uint32_t>(h >> 32), n};
+    short_slots_[i] = s;
+  };
+  for (const ShortSlot s : old) {
+    if (s.field != 0) place(s);
   }
+  place(ShortSlot{static_cast<std::uint32_t>(ShortFieldHash(f.w, f.len) >> 32), number});
 }
 
 std::size_t FlagMemory::ShortFieldBytes(std::size_t more) const {
@@ -195,22 +202,44 @@ FlagMemory::FlagInfo FlagMemory::LookUpAgain(std::string_view flag) {
   return info;
 }
 
-void FlagMemory::KeepField(std::string_view field) {
-  // The outcomes are kept while they fit in the cache (the common fields
-  // come early); a nodelist of odd fields must not make them grow without
-  // end.
-  if (!remember_ || field_scratch_.empty()) return;
+bool FlagMemory::HasRoomGrowing(std::string_view field, std::size_t words) const {
   const bool short_field = field.size() <= kShortField;
   const std::size_t bytes = fields_.bytes() + (short_field ? 0 : fields_.GrowthFor(field.size())) +
-                            ShortFieldBytes(short_field ? 1 : 0) + BytesWith(field_words_, field_scratch_.size());
-  if (bytes > kCacheBytes) return;
-  const Span kept{static_cast<std::uint32_t>(field_words_.size()), static_cast<std::uint32_t>(field_scratch_.size())};
-  field_words_.insert(field_words_.end(), field_scratch_.begin(), field_scratch_.end());
-  if (short_field) {
+                            ShortFieldBytes(short_field ? 1 : 0) + field_words_.BytesWith(words);
+  return bytes <= kCacheBytes;
+}
+
+void FlagMemory::KeepSpan(std::string_view field, const Span& kept) {
+  if (field.size() <= kShortField) {
     KeepShortField(field, kept);
   } else {
     fields_.Insert(field, last_field_hash_, kept);
   }
+}
+
+void FlagMemory::KeepField(std::string_view field) {
+  if (!remember_ || field_scratch_.empty() || !HasRoomFor(field, field_scratch_.size())) return;
+  const Span kept{static_cast<std::uint32_t>(field_words_.size()), static_cast<std::uint32_t>(field_scratch_.size())};
+  std::uint32_t* to = field_words_.Room(field_scratch_.size());
+  std::memcpy(to, field_scratch_.data(), field_scratch_.size() * sizeof(std::uint32_t));
+  field_words_.Take(field_scratch_.size());
+  KeepSpan(field, kept);
+}
+
+void FlagMemory::KeepOutcome(std::string_view field) {
+  if (!room_kept_) return;
+  room_kept_ = false;
+  const Span kept{static_cast<std::uint32_t>(field_words_.size()), static_cast<std::uint32_t>(room_words_)};
+  field_words_.Take(room_words_);
+  KeepSpan(field, kept);
+}
+
+void FlagMemory::Words::Grow(std::size_t capacity) {
+  // Left unfilled: room not written to takes no memory.
+  std::unique_ptr<std::uint32_t[]> more(new std::uint32_t[capacity]);
+  if (size_ != 0) std::memcpy(more.get(), words_.get(), size_ * sizeof(std::uint32_t));
+  words_ = std::move(more);
+  capacity_ = capacity;
 }
 
 void FlagMemory::AddCounts(Span& kept, Totals& t) {

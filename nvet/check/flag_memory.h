@@ -4,9 +4,11 @@
 // remembers nothing and works every answer out afresh.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,6 +105,20 @@ class FlagMemory {
   // Remembers FieldScratch() (never empty) as the outcome of `field`, the
   // field FindField last looked for, while the cache has room.
   void KeepField(std::string_view field);
+  // Room for the outcome of `field` (the field FindField last looked for),
+  // of `words` words, to be put together in place of FieldScratch(): among
+  // the remembered outcomes while the cache has room for it, else in
+  // FieldScratch(). Valid until the next call of the memory but KeepOutcome.
+  std::uint32_t* OutcomeRoom(std::string_view field, std::size_t words) {
+    room_words_ = words;
+    room_kept_ = remember_ && HasRoomFor(field, words);
+    if (room_kept_) return field_words_.Room(words);
+    field_scratch_.resize(words);
+    return field_scratch_.data();
+  }
+  // Remembers the outcome put together in OutcomeRoom(field, ...) as the
+  // outcome of `field`, when it was put among the remembered ones.
+  void KeepOutcome(std::string_view field);
   // Whether fields are remembered at all (not in the plain-scan mode).
   bool Remembers() const { return remember_; }
   // Adds to `t` the VALID counts of the outcomes FindField found since the
@@ -181,8 +197,54 @@ class FlagMemory {
   }
   // Adds the counts of `kept` (see AddFoundCounts).
   void AddCounts(Span& kept, Totals& t);
-  TextTable<Span> fields_;                  // of field_words_
-  std::vector<std::uint32_t> field_words_;  // the outcomes, one after the other
+  // Whether the cache has room for `field` with an outcome of `words` words.
+  // The outcomes are kept while they fit in the cache (the common fields
+  // come early); a nodelist of odd fields must not make them grow without
+  // end. The cache never holds more than its bytes, so while nothing of it
+  // grows it has room.
+  bool HasRoomFor(std::string_view field, std::size_t words) const {
+    const bool grows = !field_words_.Fits(words) ||
+                       (field.size() <= kShortField ? short_fields_.size() == short_fields_.capacity() ||
+                                                          (short_fields_.size() + 1) * 2 > short_slots_.size()
+                                                    : fields_.GrowthFor(field.size()) != 0);
+    return !grows || HasRoomGrowing(field, words);
+  }
+  bool HasRoomGrowing(std::string_view field, std::size_t words) const;
+  // Finds `kept` by `field` from now on.
+  void KeepSpan(std::string_view field, const Span& kept);
+  std::size_t room_words_ = 0;  // of the last OutcomeRoom
+  bool room_kept_ = false;      // it is among the remembered outcomes
+  // Words appended one run after the other, with room taken as a vector
+  // takes it (at least twice as much each time) but not filled in ahead.
+  class Words {
+   public:
+    const std::uint32_t* data() const { return words_.get(); }
+    std::uint32_t* data() { return words_.get(); }
+    std::size_t size() const { return size_; }
+    void Reserve(std::size_t n) {
+      if (n > capacity_) Grow(n);
+    }
+    // Its bytes once `extra` more words are appended.
+    std::size_t BytesWith(std::size_t extra) const {
+      const std::size_t n = size_ + extra;
+      return (n > capacity_ ? std::max(n, 2 * capacity_) : capacity_) * sizeof(std::uint32_t);
+    }
+    // Room for `extra` more words behind the last, taken by Take.
+    std::uint32_t* Room(std::size_t extra) {
+      if (size_ + extra > capacity_) Grow(std::max(size_ + extra, 2 * capacity_));
+      return words_.get() + size_;
+    }
+    void Take(std::size_t extra) { size_ += extra; }
+    // Whether `extra` more words fit without growing.
+    bool Fits(std::size_t extra) const { return size_ + extra <= capacity_; }
+
+   private:
+    void Grow(std::size_t capacity);
+    std::unique_ptr<std::uint32_t[]> words_;
+    std::size_t size_ = 0, capacity_ = 0;
+  };
+  TextTable<Span> fields_;  // of field_words_
+  Words field_words_;       // the outcomes, one after the other
   static constexpr std::size_t kFirstFieldWords = std::size_t{1} << 18;
   std::vector<std::uint32_t> field_scratch_;
   std::uint64_t last_field_hash_ = 0;  // of the field FindField looked for

@@ -717,9 +717,7 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   if (isdn) bits |= kIsdn;
   const bool more = (bits & ~(kIsFlag | kIsdn)) != 0 || unknown != 0;
   if (more) bits |= kMore;
-  std::vector<std::uint32_t>& r = m.FieldScratch();
-  r.resize(2 + false_u + counts + (more ? 6 + unknown + 2 * false_u : 0));
-  std::uint32_t* w = r.data();
+  std::uint32_t* w = m.OutcomeRoom(e.FLAGFIELD, 2 + false_u + counts + (more ? 6 + unknown + 2 * false_u : 0));
   *w++ = bits;
   *w++ = static_cast<std::uint32_t>(false_u + counts);
   for (const auto& [f, v] : e.FALSEUFLAGS) {
@@ -755,7 +753,7 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   e.NAKEDU = (bits & kNakedU) != 0;
   e.LONGU = (bits & kLongU) != 0;
   e.ISFALSEU = false_u != 0;
-  m.KeepField(e.FLAGFIELD);
+  m.KeepOutcome(e.FLAGFIELD);
   return true;
 }
 
