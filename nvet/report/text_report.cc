@@ -70,6 +70,17 @@ using in_place::UnderscoresAsBlanks;
 
 std::size_t AtLeast(std::size_t n, std::size_t width) { return n < width ? width : n; }
 
+// A row's last cell, the sysop (blanks for underscores where its kind shows
+// it so), and the line end at `o`; answers the end of the row.
+char* SysopAndLineEnd(char* o, const Finding& f) {
+  Copy(o, f.sysop.data(), f.sysop.size());
+  if (SysopFormOf(f.kind) == SysopForm::kSpaced) UnderscoresAsBlanks(o, f.sysop.size());
+  o += f.sysop.size();
+  o[0] = '\r';
+  o[1] = '\n';
+  return o + 2;
+}
+
 // The texts of a listing line's 'bad' or 'suggest' column made of several
 // parts; on the stack while they fit.
 class Joined {
@@ -117,12 +128,7 @@ void TextReport::Row(const Finding& f, std::string_view bad, std::string_view su
     o = Right<ERRWID>(o, suggest);
     *o++ = ' ';
   }
-  Copy(o, f.sysop.data(), f.sysop.size());
-  if (SysopFormOf(f.kind) == SysopForm::kSpaced) UnderscoresAsBlanks(o, f.sysop.size());
-  o += f.sysop.size();
-  o[0] = '\r';
-  o[1] = '\n';
-  out_.Commit(o + 2);
+  out_.Commit(SysopAndLineEnd(o, f));
 }
 
 void TextReport::Line(const Finding& f, std::string_view bad, std::string_view suggest) {
@@ -167,12 +173,7 @@ void TextReport::FtsRow(const Finding& f) {
   std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(f.kind)], ERRWID);
   o = Right<ERRWID>(o + ERRWID, detail);
   *o++ = ' ';
-  Copy(o, f.sysop.data(), f.sysop.size());
-  if (SysopFormOf(f.kind) == SysopForm::kSpaced) UnderscoresAsBlanks(o, f.sysop.size());
-  o += f.sysop.size();
-  o[0] = '\r';
-  o[1] = '\n';
-  out_.Commit(o + 2);
+  out_.Commit(SysopAndLineEnd(o, f));
 }
 
 void TextReport::Listing(const Finding& f) {
