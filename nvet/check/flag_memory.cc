@@ -14,6 +14,27 @@ std::size_t BytesWith(const std::vector<T>& v, std::size_t extra) {
   return (n > v.capacity() ? std::max(n, 2 * v.capacity()) : v.capacity()) * sizeof(T);
 }
 
+// Twice the slots for an open-addressing table of short words (records with
+// `word` and `len`, `free_len` marking a free slot, the slot chosen by the top
+// bits of (word ^ len) * multiplier, `shift` giving how many): false, and
+// nothing changed, when they would take more than `max_bytes`.
+template <class Slot>
+bool DoubleSlots(std::vector<Slot>& slots, unsigned& shift, std::uint64_t multiplier, std::size_t max_bytes,
+                 std::uint8_t free_len) {
+  if (2 * slots.size() * sizeof(Slot) > max_bytes) return false;
+  std::vector<Slot> old(2 * slots.size());
+  old.swap(slots);
+  --shift;
+  const std::size_t mask = slots.size() - 1;
+  for (const Slot& s : old) {
+    if (s.len == free_len) continue;
+    std::size_t i = static_cast<std::size_t>(((s.word ^ s.len) * multiplier) >> shift);
+    while (slots[i].len != free_len) i = (i + 1) & mask;
+    slots[i] = s;
+  }
+  return true;
+}
+
 }  // namespace
 
 FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& key, bool all_matches)
@@ -119,17 +140,7 @@ std::span<const std::uint32_t> FlagMemory::ValidUpperAgain(std::string_view uppe
   if (!remember_) return user_scratch_;
   if ((short_user_count_ + 1) * 2 > short_users_.size()) {
     // Twice the slots, while the table stays within its bytes.
-    if (2 * short_users_.size() * sizeof(ShortUser) > kShortFlagBytes) return user_scratch_;
-    std::vector<ShortUser> old(2 * short_users_.size());
-    old.swap(short_users_);
-    --short_user_shift_;
-    const std::size_t mask = short_users_.size() - 1;
-    for (const ShortUser& s : old) {
-      if (s.len == kNoFlag) continue;
-      std::size_t k = ShortUserSlot(s.word, s.len);
-      while (short_users_[k].len != kNoFlag) k = (k + 1) & mask;
-      short_users_[k] = s;
-    }
+    if (!DoubleSlots(short_users_, short_user_shift_, short_multiplier_, kShortFlagBytes, kNoFlag)) return user_scratch_;
     const std::size_t new_mask = short_users_.size() - 1;
     for (i = ShortUserSlot(word, upper.size()); short_users_[i].len != kNoFlag;) i = (i + 1) & new_mask;
   }
@@ -154,17 +165,7 @@ std::size_t FlagMemory::SpeedAgain(std::string_view speed) {
 void FlagMemory::KeepShortFlag(std::uint64_t word, std::size_t len, const FlagInfo& info) {
   if ((short_flag_count_ + 1) * 2 > short_flags_.size()) {
     // Twice the slots, while the table stays within its bytes.
-    if (2 * short_flags_.size() * sizeof(ShortFlag) > kShortFlagBytes) return;
-    std::vector<ShortFlag> old(2 * short_flags_.size());
-    old.swap(short_flags_);
-    --short_flag_shift_;
-    const std::size_t mask = short_flags_.size() - 1;
-    for (const ShortFlag& s : old) {
-      if (s.len == kNoFlag) continue;
-      std::size_t i = ShortFlagSlot(s.word, s.len);
-      while (short_flags_[i].len != kNoFlag) i = (i + 1) & mask;
-      short_flags_[i] = s;
-    }
+    if (!DoubleSlots(short_flags_, short_flag_shift_, short_multiplier_, kShortFlagBytes, kNoFlag)) return;
   }
   const std::size_t mask = short_flags_.size() - 1;
   std::size_t i = ShortFlagSlot(word, len);
