@@ -574,14 +574,15 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   if (blanks != 0) return false;
   if (!e.ISTRAIL) ends[n / 64] |= std::uint64_t{1} << (n % 64);
   // The elements one by one: `end` the end of the next, false past the last.
-  std::size_t chunk = 0, end = 0;
+  std::size_t chunk = 0, base = 0, end = 0;
   std::uint64_t rest = ends[0];
   const auto next = [&] {
     while (rest == 0) {
       if (chunk == n / 64) return false;
       rest = ends[++chunk];
+      base += 64;
     }
-    end = chunk * 64 + static_cast<std::size_t>(__builtin_ctzll(rest));
+    end = base + static_cast<std::size_t>(__builtin_ctzll(rest));
     rest &= rest - 1;
     return true;
   };
@@ -607,7 +608,8 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   std::uint32_t opening[kMost];  // the first of each flag's pairs << 8 | how many
   std::size_t regs = 0, flags = 0, x_flags = 0, counts = 0, unknown = 0, openers = 0;
   std::uint64_t seen = 0;
-  bool again = false, isdn = false, many_pairs = false;
+  std::uint64_t again = 0;  // not 0: two flags share a bit of `seen`
+  bool isdn = false;
   std::size_t elements = 0, start = 0;
   bool user = false;
   while (next()) {
@@ -622,12 +624,14 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     }
     start = end + 1;
     const std::uint64_t bit = std::uint64_t{1} << (((word + len) * 0x9E3779B97F4A7C15ull) >> 58);
-    again |= (seen & bit) != 0;
+    again |= seen & bit;
     seen |= bit;
     reg[regs++] = Regular{word, static_cast<std::uint32_t>(len)};
     if (first == '#' || first == '!') continue;
     const std::string_view f(p + at, len);
-    x_flags += (fts ? IsXFlag(true, f) : first == 'X') ? 1 : 0;
+    // (With --fts only some of the flags beginning with 'X'.)
+    x_flags += first == 'X' ? 1 : 0;
+    if (fts && first == 'X' && !IsXFlag(true, f)) --x_flags;
     const FlagMemory::FlagInfo found = m.LookUp(f, word);
     ++flags;
     isdn |= found.isdn;
@@ -643,12 +647,13 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
         counts += found.valid_len;
       }
     }
-    many_pairs |= found.excl_pairs > FlagMemory::kFewPairs;
-    opening[openers] = found.excl_at << 8 | found.excl_pairs;
-    openers += found.excl_pairs != 0 ? 1 : 0;
+    if (found.excl_pairs != 0) {
+      if (found.excl_pairs > FlagMemory::kFewPairs) return false;
+      opening[openers++] = found.excl_at << 8 | found.excl_pairs;
+    }
   }
-  if (x_flags > 1 || many_pairs) return false;
-  if (again) {
+  if (x_flags > 1) return false;
+  if (again != 0) {
     for (std::size_t a = 0; a < regs; ++a) {
       for (std::size_t b = a + 1; b < regs; ++b) {
         if (reg[a].word == reg[b].word && reg[a].len == reg[b].len) return false;
