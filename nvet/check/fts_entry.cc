@@ -102,7 +102,15 @@ void EntryCheck::TakeKeyword(std::string_view keyword, std::string_view number) 
   }
 }
 
+void EntryCheck::CheckUsualFields(std::string_view line, const std::uint8_t* comma, FtsList& out) {
+  CheckFields(FieldsAt(line, comma, 7), out);
+}
+
 void EntryCheck::CheckOther(std::string_view line, FtsList& out, const LineMarks* given) {
+  comment_ = true;  // no address until the line is known to be an entry
+  sysop_ = {};
+  odd_ = 0;  // unknown: a comment line is not looked through
+  if (!line.empty() && line[0] == ';') return;
   const bool marked = given != nullptr && given->length == line.size();
   if (marked) odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
   const EntryFields e = marked ? FieldsAt(line, given->comma, given->commas) : SplitUnmarked(line);

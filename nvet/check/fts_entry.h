@@ -57,9 +57,12 @@ class EntryCheck {
   void MakeAddress();
   [[gnu::noinline]] void MakePrefix();
   [[gnu::noinline]] void GrowAddress();  // to address_length_
-  // Check for an entry the reader gave no marks of, or one without seven
-  // commas (out of line: the usual entry's path stays short).
+  // Check for a comment line, an entry the reader gave no marks of, or one
+  // without seven commas (out of line: the usual entry's path stays short);
+  // the line's length is checked already.
   [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given);
+  // CheckFields for an entry with all seven commas at `comma`.
+  [[gnu::noinline]] static void CheckUsualFields(std::string_view line, const std::uint8_t* comma, FtsList& out);
   // The line is an entry with these fields: its address and scope follow.
   void TakeEntry(std::string_view keyword, std::string_view number, std::string_view sysop) {
     sysop_ = sysop;
@@ -97,14 +100,13 @@ class EntryCheck {
 // The usual entry's path, inlined into the per-line step of the run.
 [[gnu::always_inline]] inline void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given) {
   out.Clear();
-  comment_ = true;  // no address until the line is known to be an entry
-  sysop_ = {};
-  odd_ = 0;  // unknown: a comment line is not looked through
   CheckLineLength(line, out);
-  if (!line.empty() && line[0] == ';') return;
   // The commas and the last byte out of range from the reader's marks (one
-  // scan, 16 or 32 bytes at a time), else found here.
-  if (given == nullptr || given->length != line.size() || given->commas != 7) return CheckOther(line, out, given);
+  // scan, 16 or 32 bytes at a time), else found here; a comment line is
+  // looked at there too.
+  if (given == nullptr || given->length != line.size() || given->commas != 7 || line[0] == ';') [[unlikely]] {
+    return CheckOther(line, out, given);
+  }
   // The usual entry: its fields told sound by a few word-wide tests, and
   // looked at one by one only when one of them fails.
   odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
@@ -114,7 +116,7 @@ class EntryCheck {
   const auto field = [&](std::size_t k) { return std::string_view(p + c[k] + 1, c[k + 1] - c[k] - 1); };
   const std::string_view keyword(p, c[0]);
   TakeEntry(keyword, field(0), field(3));
-  if (!UsualFieldsPass(line, c)) CheckFields(FieldsAt(line, c, 7), out);
+  if (!UsualFieldsPass(line, c)) [[unlikely]] CheckUsualFields(line, c, out);
   flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out);
   if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(keyword, out);
 }
