@@ -7,7 +7,7 @@ namespace nvet {
 NumberTable::NumberTable(const HashKey& key, TableMode mode)
     : counts_(key), straightforward_(mode == TableMode::kPlainScan) {
   if (straightforward_) return;
-  bits_ = std::make_unique<std::uint64_t[]>(kWords);
+  bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(kWords);  // a word is cleared on first use
   gen_of_ = std::make_unique<std::uint32_t[]>(kWords);  // all 0: older than gen_
 }
 
