@@ -395,3 +395,87 @@ TEST(CheckerTest, ManyRememberedFieldsKeepTheirOutcomes) {
 
 }  // namespace
 }  // namespace nvet
+
+namespace nvet {
+namespace {
+
+// The numbers the flag memory gives the flag fields it remembers, as the
+// entry holds them after each line: one per distinct text, counted from 0 in
+// the order the texts were first analysed; none where the flags were not
+// analysed (comments, Pvt/Hold/Down, no flag field) or nothing is remembered.
+TEST(CheckerTest, RememberedFieldsAreNumberedInTheOrderFirstSeen) {
+  Options o;
+  ConfigTables tables;
+  for (const std::string& line : kConfig) ASSERT_TRUE(TakeConfigLine(tables, line, false)) << line;
+  TidyConfig(tables, false);
+  const HashKey key(/*seed=*/7);
+  const std::string node = ",Sys,Town,Ann_Bo,1-2-3,9600,";
+  const std::string long_field = "CM,XA,V34,IBN:12345,ZEC,V32B";  // more than 24 bytes
+  constexpr std::uint32_t kNone = FlagMemory::kNoField;
+  const struct {
+    std::string line;
+    std::uint32_t number;
+  } cases[] = {
+      {",1" + node + "CM,XA", 0},
+      {",2" + node + long_field, 1},
+      {",3" + node + "CM,XA", 0},
+      {"; a comment,,,,,,,CM,XA", kNone},
+      {"Pvt,4" + node + "CM,XA", kNone},
+      {"Hold,5" + node + "V34", kNone},
+      {",6,Sys,Town,Ann_Bo,1-2-3,9600", kNone},
+      {",7" + node + "cm,xa", 2},  // another text, though the same flags
+      {",8" + node + long_field, 1},
+      {",9" + node + "Foo,CM,CM,U,ZEC", 3},  // a field with findings
+      {",10" + node + "V34", 4},
+      {",11" + node + "Foo,CM,CM,U,ZEC", 3},
+      {",12" + node + "V34", 4},
+  };
+  for (const TableMode mode : {TableMode::kIndexed, TableMode::kPlainScan}) {
+    const ConfigIndex index(tables, mode, key);
+    Totals totals;
+    totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
+    FlagMemory memory(index, mode, key, o.KEEPCOUNT);
+    Hierarchy hierarchy(key, mode);
+    Entry entry;
+    Checker checker(o, index, memory, hierarchy, totals, entry);
+    for (const auto& c : cases) {
+      checker.CheckLine(c.line);
+      EXPECT_EQ(entry.field_number, mode == TableMode::kIndexed ? c.number : kNone) << c.line;
+    }
+  }
+}
+
+// Thousands of fields, short and long, each met three times: every number
+// stands for one text and every text has one number, the numbers dense.
+TEST(CheckerTest, ManyRememberedFieldsKeepTheirNumbers) {
+  Options o;
+  ConfigTables tables;
+  for (const std::string& line : kConfig) ASSERT_TRUE(TakeConfigLine(tables, line, false)) << line;
+  TidyConfig(tables, false);
+  const HashKey key(/*seed=*/7);
+  const ConfigIndex index(tables, TableMode::kIndexed, key);
+  Totals totals;
+  totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
+  FlagMemory memory(index, TableMode::kIndexed, key, o.KEEPCOUNT);
+  Hierarchy hierarchy(key, TableMode::kIndexed);
+  Entry entry;
+  Checker checker(o, index, memory, hierarchy, totals, entry);
+  constexpr int kFields = 3000;
+  std::vector<std::string> texts;  // by number
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kFields; ++i) {
+      const int k = (i * 7 + round) % kFields;
+      const std::string n = std::to_string(k);
+      const std::string field = k % 2 == 0 ? "CM,IBN:" + n : "CM,XA,V34,IBN:" + n + ",UFOO" + n;
+      checker.CheckLine("," + std::to_string(i + 1) + ",Sys,Town,Ann_Bo,1-2-3,9600," + field);
+      const std::uint32_t number = entry.field_number;
+      ASSERT_LE(number, texts.size()) << field;
+      if (number == texts.size()) texts.push_back(field);
+      ASSERT_EQ(texts[number], field);
+    }
+  }
+  EXPECT_EQ(texts.size(), std::size_t{kFields});
+}
+
+}  // namespace
+}  // namespace nvet

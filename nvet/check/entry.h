@@ -37,6 +37,11 @@ struct EntryFields {
 
   bool ADRSET = false;  // ADR holds the address of this entry
 
+  // The number the flag memory has for FLAGFIELD (FlagMemory::last_field)
+  // once the field was analysed and is remembered; kNoField when its flags
+  // were not looked at or it is not remembered.
+  std::uint32_t field_number = FlagMemory::kNoField;
+
   // Indicators. The first sixteen stand together, in this order, so that
   // whether an entry has anything to list is read in two words: ISEMPTY to
   // BADSPEED tell of a node entry, LASTHUB to NODESERROR of any line.

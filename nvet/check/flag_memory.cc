@@ -65,15 +65,16 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
 
 std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field) {
   last_field_hash_ = key_.Text(field);
-  Span* kept = fields_.Find(field, last_field_hash_);
+  LongField* kept = fields_.Find(field, last_field_hash_);
   if (kept == nullptr) return {};
-  return Found(*kept);
+  return Found(kept->kept, kept->number);
 }
 
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
   ShortField f;
   ShortField::WordsOf(field, f.w);
-  f.len = field.size();
+  f.len = static_cast<std::uint32_t>(field.size());
+  f.number = last_field_;
   f.kept = kept;
   short_fields_.push_back(f);
   const auto number = static_cast<std::uint32_t>(short_fields_.size());
@@ -211,10 +212,11 @@ bool FlagMemory::HasRoomGrowing(std::string_view field, std::size_t words) const
 }
 
 void FlagMemory::KeepSpan(std::string_view field, const Span& kept) {
+  last_field_ = static_cast<std::uint32_t>(short_fields_.size() + fields_.size());
   if (field.size() <= kShortField) {
     KeepShortField(field, kept);
   } else {
-    fields_.Insert(field, last_field_hash_, kept);
+    fields_.Insert(field, last_field_hash_, LongField{kept, last_field_});
   }
 }
 
@@ -253,7 +255,7 @@ void FlagMemory::AddCounts(Span& kept, Totals& t) {
 
 void FlagMemory::AddFoundCounts(Totals& t) {
   for (ShortField& s : short_fields_) AddCounts(s.kept, t);
-  fields_.ForEachValue([&](Span& kept) { AddCounts(kept, t); });
+  fields_.ForEachValue([&](LongField& f) { AddCounts(f.kept, t); });
 }
 
 }  // namespace nvet

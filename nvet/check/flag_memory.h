@@ -78,6 +78,7 @@ class FlagMemory {
   // counts are raised once more, not at once but by AddFoundCounts.
   std::span<const std::uint32_t> FindField(std::string_view field) {
     if (!remember_) return {};
+    last_field_ = kNoField;
     if (field.size() <= kShortField) {
       // Most fields are short: they are kept in a table of their own, by
       // their bytes as three words, and never hashed as text.
@@ -94,12 +95,22 @@ class FlagMemory {
         }
         if (s.check == check) {
           ShortField& f = short_fields_[s.field - 1];
-          if (f.len == field.size() && f.w[0] == w[0] && f.w[1] == w[1] && f.w[2] == w[2]) return Found(f.kept);
+          if (f.len == field.size() && f.w[0] == w[0] && f.w[1] == w[1] && f.w[2] == w[2]) {
+            return Found(f.kept, f.number);
+          }
         }
       }
     }
     return FindFieldAgain(field);
   }
+  // The fields remembered are numbered 0, 1, 2, ... in the order they were
+  // first remembered: the number of the field FindField last found, or of
+  // the field KeepField or KeepOutcome remembered since; kNoField when
+  // FindField last found nothing and nothing was remembered since (and
+  // always in the plain-scan mode). A number stands for the same text for
+  // the whole run.
+  static constexpr std::uint32_t kNoField = UINT32_MAX;
+  std::uint32_t last_field() const { return last_field_; }
   // Where the outcome of a field is put together before KeepField.
   std::vector<std::uint32_t>& FieldScratch() { return field_scratch_; }
   // Remembers FieldScratch() (never empty) as the outcome of `field`, the
@@ -191,7 +202,8 @@ class FlagMemory {
     std::uint32_t at = 0, len = 0;
     Count found = 0;  // times FindField found it since the last AddFoundCounts
   };
-  std::span<const std::uint32_t> Found(Span& kept) {
+  std::span<const std::uint32_t> Found(Span& kept, std::uint32_t number) {
+    last_field_ = number;
     ++kept.found;
     return {field_words_.data() + kept.at, kept.len};
   }
@@ -243,7 +255,13 @@ class FlagMemory {
     std::unique_ptr<std::uint32_t[]> words_;
     std::size_t size_ = 0, capacity_ = 0;
   };
-  TextTable<Span> fields_;  // of field_words_
+  // A field of more than kShortField bytes: its outcome and its number.
+  struct LongField {
+    Span kept;
+    std::uint32_t number = 0;
+  };
+  TextTable<LongField> fields_;  // of field_words_
+  std::uint32_t last_field_ = kNoField;
   Words field_words_;       // the outcomes, one after the other
   static constexpr std::size_t kFirstFieldWords = std::size_t{1} << 18;
   std::vector<std::uint32_t> field_scratch_;
@@ -264,7 +282,8 @@ class FlagMemory {
   static constexpr std::size_t kFirstLongFields = std::size_t{1} << 13;  // in fields_
   struct ShortField {
     std::uint64_t w[3] = {0, 0, 0};  // see WordsOf
-    std::uint64_t len = 0;
+    std::uint32_t len = 0;
+    std::uint32_t number = 0;  // see last_field
     Span kept;
     // A field of up to kShortField bytes as three words, each loaded from
     // within it: bytes 0 to 7, 8 to 15 (or the last eight when there are no
