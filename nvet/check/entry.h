@@ -37,11 +37,6 @@ struct EntryFields {
 
   bool ADRSET = false;  // ADR holds the address of this entry
 
-  // The number the flag memory has for FLAGFIELD (FlagMemory::last_field)
-  // once the field was analysed and is remembered; kNoField when its flags
-  // were not looked at or it is not remembered.
-  std::uint32_t field_number = FlagMemory::kNoField;
-
   // Indicators. The first sixteen stand together, in this order, so that
   // whether an entry has anything to list is read in two words: ISEMPTY to
   // BADSPEED tell of a node entry, LASTHUB to NODESERROR of any line.
@@ -61,6 +56,10 @@ struct EntryFields {
 
 struct Entry : EntryFields {
   Count LINE = 0;  // its line number
+  // The line whose flag field was analysed last: when it is LINE, the flag
+  // memory's last_field() is the number of FLAGFIELD (kNoField when it is
+  // not remembered).
+  Count analysed_line = 0;
   // The fields the findings show: views of the line, valid until the next
   // line is read. They are not reset: READALINE sets them for every line
   // that is no comment before anything reads them (PHONE only for an entry

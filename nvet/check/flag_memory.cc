@@ -66,18 +66,21 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
 std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field) {
   last_field_hash_ = key_.Text(field);
   LongField* kept = fields_.Find(field, last_field_hash_);
-  if (kept == nullptr) return {};
+  if (kept == nullptr) {
+    last_field_ = kNoField;
+    return {};
+  }
   return Found(kept->kept, kept->number);
 }
 
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
   ShortField f;
   ShortField::WordsOf(field, f.w);
-  f.len = static_cast<std::uint32_t>(field.size());
-  f.number = last_field_;
+  f.len = field.size();
   f.kept = kept;
   short_fields_.push_back(f);
   const auto number = static_cast<std::uint32_t>(short_fields_.size());
+  last_field_ = (number - 1) << 1;
   if (number * 2 <= short_slots_.size()) {
     // The slot FindField found free is where the field's probe ends.
     const std::uint64_t h = ShortFieldHash(f.w, f.len);
@@ -212,10 +215,10 @@ bool FlagMemory::HasRoomGrowing(std::string_view field, std::size_t words) const
 }
 
 void FlagMemory::KeepSpan(std::string_view field, const Span& kept) {
-  last_field_ = static_cast<std::uint32_t>(short_fields_.size() + fields_.size());
   if (field.size() <= kShortField) {
     KeepShortField(field, kept);
   } else {
+    last_field_ = static_cast<std::uint32_t>(fields_.size() << 1 | 1);
     fields_.Insert(field, last_field_hash_, LongField{kept, last_field_});
   }
 }

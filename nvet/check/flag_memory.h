@@ -78,7 +78,6 @@ class FlagMemory {
   // counts are raised once more, not at once but by AddFoundCounts.
   std::span<const std::uint32_t> FindField(std::string_view field) {
     if (!remember_) return {};
-    last_field_ = kNoField;
     if (field.size() <= kShortField) {
       // Most fields are short: they are kept in a table of their own, by
       // their bytes as three words, and never hashed as text.
@@ -91,24 +90,26 @@ class FlagMemory {
         const ShortSlot s = short_slots_[i];
         if (s.field == 0) {
           short_free_ = i;  // where KeepField puts it
+          last_field_ = kNoField;
           return {};
         }
         if (s.check == check) {
           ShortField& f = short_fields_[s.field - 1];
           if (f.len == field.size() && f.w[0] == w[0] && f.w[1] == w[1] && f.w[2] == w[2]) {
-            return Found(f.kept, f.number);
+            return Found(f.kept, (s.field - 1) << 1);
           }
         }
       }
     }
     return FindFieldAgain(field);
   }
-  // The fields remembered are numbered 0, 1, 2, ... in the order they were
-  // first remembered: the number of the field FindField last found, or of
-  // the field KeepField or KeepOutcome remembered since; kNoField when
-  // FindField last found nothing and nothing was remembered since (and
-  // always in the plain-scan mode). A number stands for the same text for
-  // the whole run.
+  // Each field remembered has a number of its own, the same for the whole
+  // run: the number of the field FindField last found, or of the field
+  // KeepField or KeepOutcome remembered since; kNoField when FindField last
+  // found nothing and nothing was remembered since (and always in the
+  // plain-scan mode). The fields of up to kShortField bytes are numbered 0,
+  // 2, 4, ... and the longer ones 1, 3, 5, ..., each in the order they
+  // were remembered, so that a table by number (halved) stays dense.
   static constexpr std::uint32_t kNoField = UINT32_MAX;
   std::uint32_t last_field() const { return last_field_; }
   // Where the outcome of a field is put together before KeepField.
@@ -255,7 +256,8 @@ class FlagMemory {
     std::unique_ptr<std::uint32_t[]> words_;
     std::size_t size_ = 0, capacity_ = 0;
   };
-  // A field of more than kShortField bytes: its outcome and its number.
+  // A field of more than kShortField bytes: its outcome and its number (see
+  // last_field).
   struct LongField {
     Span kept;
     std::uint32_t number = 0;
@@ -282,8 +284,7 @@ class FlagMemory {
   static constexpr std::size_t kFirstLongFields = std::size_t{1} << 13;  // in fields_
   struct ShortField {
     std::uint64_t w[3] = {0, 0, 0};  // see WordsOf
-    std::uint32_t len = 0;
-    std::uint32_t number = 0;  // see last_field
+    std::uint64_t len = 0;
     Span kept;
     // A field of up to kShortField bytes as three words, each loaded from
     // within it: bytes 0 to 7, 8 to 15 (or the last eight when there are no

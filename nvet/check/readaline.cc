@@ -321,7 +321,7 @@ namespace {
     return;
   }
   AnalyseFlags(c, e, m, t, h);
-  e.field_number = m.last_field();
+  e.analysed_line = e.LINE;
   TrackNonDupe(e, h);
   if (ordinary) NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
   CountIsdnAt300(c, e, m, t);
@@ -371,7 +371,7 @@ namespace {
     return;
   }
   AnalyseFlags(c, e, m, t, h);
-  e.field_number = m.last_field();
+  e.analysed_line = e.LINE;
   TrackNonDupe(e, h);
   NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
   CountIsdnAt300(c, e, m, t);
