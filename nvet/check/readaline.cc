@@ -136,9 +136,9 @@ void TakeCoordinator(const CheckContext& c, Entry& e, Hierarchy& h, Totals& t, L
   }
 }
 
-// An ISDN entry given as 300 baud counts apart from the 300 baud entries.
-void CountIsdnAt300(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
-  if (e.SPEED != "300") return;
+// An ISDN entry given as 300 baud counts apart from the 300 baud entries:
+// CountIsdnAt300, with the rest here for an entry given as 300 baud.
+[[gnu::noinline]] void CountIsdnAt300Baud(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   bool found = e.FIELDISDN;
   if (e.ISFLAG) {
     for (const std::string_view f : e.FLAGS) found = found || HoldsIsdn(f);
@@ -151,6 +151,10 @@ void CountIsdnAt300(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   if (c.options.KEEPCOUNT) {
     if (const std::size_t first = m.SpeedOf("300"); first != 0) --t.SPEEDCOUNT[first - 1];
   }
+}
+
+[[gnu::always_inline]] inline void CountIsdnAt300(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
+  if (e.SPEED == "300") [[unlikely]] CountIsdnAt300Baud(c, e, m, t);
 }
 
 }  // namespace
