@@ -201,7 +201,7 @@ namespace {
   const std::size_t first = m.SpeedOf(e.SPEED);
   if (first == 0) return;
   e.BADSPEED = false;
-  if (c.options.KEEPCOUNT) ++t.SPEEDCOUNT[first - 1];
+  if (c.keep_count) ++t.SPEEDCOUNT[first - 1];
 }
 
 }  // namespace
@@ -243,7 +243,7 @@ namespace {
   // (below the blank or above '~'); the last of those is the one shown.
   const std::uint8_t* comma = marks.comma;
   const std::size_t commas = marks.commas;
-  if (c.options.CHECKASCII && marks.HasOdd()) {
+  if (c.check_ascii && marks.HasOdd()) {
     e.ISOOR = true;
     e.OORCHAR = std::string_view(text + marks.last_odd, 1);
   }
@@ -256,7 +256,7 @@ namespace {
     e.SPEED = std::string_view(text + sixth, size - sixth);
     e.FLAGFIELD = std::string_view();
   }
-  if (!c.config().SPEEDS.empty()) CheckSpeed(c, e, m, t);
+  if (c.check_speeds) CheckSpeed(c, e, m, t);
 
   e.ISNODE = true;
   // The fields in front of the speed that are looked at: the keyword (first),
@@ -316,7 +316,7 @@ namespace {
   h.SetSysop(sysop, ReadableIn(line, sysop));
   e.PHONE = phone;
 
-  if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE, ReadableIn(line, e.PHONE))) e.ISPHONE = true;
+  if (c.check_phone && !PhoneLooksRight(e.PHONE, ReadableIn(line, e.PHONE))) e.ISPHONE = true;
 
   if (e.FLAGFIELD.empty()) {
     // Nothing behind the speed: no flags, and a comma right behind the speed
@@ -345,7 +345,7 @@ namespace {
   // to show, neither the shortest nor the longest entry so far: for them the
   // steps below are those of ReadAnyLine with its choices made.
   if (marks.commas != 7 || comma[0] != 0 || size < t.SHORTLEN || size > t.LONGLEN ||
-      (c.options.CHECKASCII && marks.HasOdd())) [[unlikely]] {
+      (c.check_ascii && marks.HasOdd())) [[unlikely]] {
     ReadAnyLine(c, e, h, m, t, line, marks);
     return;
   }
@@ -355,7 +355,7 @@ namespace {
   e.SPEED = std::string_view(text + sixth, seventh - sixth);
   e.FLAGFIELD = std::string_view(text + seventh + 1, size - seventh - 1);
   e.FLAGLOWER = size > LineMarks::kMarkedBytes || marks.LowerFrom(seventh + 1u);
-  if (!c.config().SPEEDS.empty()) CheckSpeed(c, e, m, t);
+  if (c.check_speeds) CheckSpeed(c, e, m, t);
   e.ISNODE = true;
   const std::size_t c1 = comma[1], c3 = comma[3], c4 = comma[4];
   const std::string_view number(text + 1, c1 - 1);
@@ -368,7 +368,7 @@ namespace {
   if (h.NODE == "0") e.ISZERO = true;
   h.SetSysopInLine(std::string_view(text + c3 + 1, c4 - c3 - 1), size - c3 - 1);
   e.PHONE = std::string_view(text + c4 + 1, sixth - c4 - 2);
-  if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE, size - c4 - 1)) e.ISPHONE = true;
+  if (c.check_phone && !PhoneLooksRight(e.PHONE, size - c4 - 1)) e.ISPHONE = true;
   if (e.FLAGFIELD.empty()) {
     e.ISTRAIL = false;
     return;
