@@ -395,3 +395,94 @@ TEST(CheckerTest, ManyRememberedFieldsKeepTheirOutcomes) {
 
 }  // namespace
 }  // namespace nvet
+
+namespace nvet {
+namespace {
+
+// The numbers the flag memory gives the flag fields it remembers, read
+// after each line whose flags were analysed: one per distinct text, the
+// fields of up to 24 bytes numbered 0, 2, 4, ... and the longer ones 1, 3,
+// ... in the order they were first analysed; none where the flags were not
+// analysed (comments, Pvt/Hold/Down, no flag field) or nothing is remembered.
+TEST(CheckerTest, RememberedFieldsAreNumberedInTheOrderFirstSeen) {
+  Options o;
+  ConfigTables tables;
+  for (const std::string& line : kConfig) ASSERT_TRUE(TakeConfigLine(tables, line, false)) << line;
+  TidyConfig(tables, false);
+  const HashKey key(/*seed=*/7);
+  const std::string node = ",Sys,Town,Ann_Bo,1-2-3,9600,";
+  const std::string long_field = "CM,XA,V34,IBN:12345,ZEC,V32B";  // more than 24 bytes
+  constexpr std::uint32_t kNone = FlagMemory::kNoField;
+  const struct {
+    std::string line;
+    std::uint32_t number;
+  } cases[] = {
+      {",1" + node + "CM,XA", 0},
+      {",2" + node + long_field, 1},
+      {",3" + node + "CM,XA", 0},
+      {"; a comment,,,,,,,CM,XA", kNone},
+      {"Pvt,4" + node + "CM,XA", kNone},
+      {"Hold,5" + node + "V34", kNone},
+      {",6,Sys,Town,Ann_Bo,1-2-3,9600", kNone},
+      {",7" + node + "cm,xa", 2},  // another text, though the same flags
+      {",8" + node + long_field, 1},
+      {",9" + node + "Foo,CM,CM,U,ZEC", 4},  // a field with findings
+      {",10" + node + long_field + ",Foo", 3},
+      {",11" + node + "V34", 6},
+      {",12" + node + "Foo,CM,CM,U,ZEC", 4},
+      {",13" + node + long_field + ",Foo", 3},
+  };
+  for (const TableMode mode : {TableMode::kIndexed, TableMode::kPlainScan}) {
+    const ConfigIndex index(tables, mode, key);
+    Totals totals;
+    totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
+    FlagMemory memory(index, mode, key, o.KEEPCOUNT);
+    Hierarchy hierarchy(key, mode);
+    Entry entry;
+    Checker checker(o, index, memory, hierarchy, totals, entry);
+    for (const auto& c : cases) {
+      checker.CheckLine(c.line);
+      const std::uint32_t number = entry.analysed_line == entry.LINE ? memory.last_field() : kNone;
+      EXPECT_EQ(number, mode == TableMode::kIndexed ? c.number : kNone) << c.line;
+    }
+  }
+}
+
+// Thousands of fields, short and long, each met three times: every number
+// stands for one text and every text has one number, the numbers of each
+// kind dense.
+TEST(CheckerTest, ManyRememberedFieldsKeepTheirNumbers) {
+  Options o;
+  ConfigTables tables;
+  for (const std::string& line : kConfig) ASSERT_TRUE(TakeConfigLine(tables, line, false)) << line;
+  TidyConfig(tables, false);
+  const HashKey key(/*seed=*/7);
+  const ConfigIndex index(tables, TableMode::kIndexed, key);
+  Totals totals;
+  totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
+  FlagMemory memory(index, TableMode::kIndexed, key, o.KEEPCOUNT);
+  Hierarchy hierarchy(key, TableMode::kIndexed);
+  Entry entry;
+  Checker checker(o, index, memory, hierarchy, totals, entry);
+  constexpr int kFields = 3000;
+  std::vector<std::string> texts[2];  // by number / 2, of the short and the long fields
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kFields; ++i) {
+      const int k = (i * 7 + round) % kFields;
+      const std::string n = std::to_string(k);
+      const std::string field = k % 2 == 0 ? "CM,IBN:" + n : "CM,XA,V34,IBN:" + n + ",UFOO" + n;
+      checker.CheckLine("," + std::to_string(i + 1) + ",Sys,Town,Ann_Bo,1-2-3,9600," + field);
+      ASSERT_EQ(entry.analysed_line, entry.LINE);
+      const std::uint32_t number = memory.last_field();
+      ASSERT_EQ(number & 1, field.size() > 24 ? 1u : 0u) << field;
+      std::vector<std::string>& kind = texts[number & 1];
+      ASSERT_LE(number >> 1, kind.size()) << field;
+      if ((number >> 1) == kind.size()) kind.push_back(field);
+      ASSERT_EQ(kind[number >> 1], field);
+    }
+  }
+  EXPECT_EQ(texts[0].size() + texts[1].size(), std::size_t{kFields});
+}
+
+}  // namespace
+}  // namespace nvet

@@ -56,6 +56,10 @@ struct EntryFields {
 
 struct Entry : EntryFields {
   Count LINE = 0;  // its line number
+  // The line whose flag field was analysed last: when it is LINE, the flag
+  // memory's last_field() is the number of FLAGFIELD (kNoField when it is
+  // not remembered).
+  Count analysed_line = 0;
   // The fields the findings show: views of the line, valid until the next
   // line is read. They are not reset: READALINE sets them for every line
   // that is no comment before anything reads them (PHONE only for an entry

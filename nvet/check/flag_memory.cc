@@ -65,9 +65,12 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
 
 std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field) {
   last_field_hash_ = key_.Text(field);
-  Span* kept = fields_.Find(field, last_field_hash_);
-  if (kept == nullptr) return {};
-  return Found(*kept);
+  LongField* kept = fields_.Find(field, last_field_hash_);
+  if (kept == nullptr) {
+    last_field_ = kNoField;
+    return {};
+  }
+  return Found(kept->kept, kept->number);
 }
 
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
@@ -77,6 +80,7 @@ void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
   f.kept = kept;
   short_fields_.push_back(f);
   const auto number = static_cast<std::uint32_t>(short_fields_.size());
+  last_field_ = (number - 1) << 1;
   if (number * 2 <= short_slots_.size()) {
     // The slot FindField found free is where the field's probe ends.
     const std::uint64_t h = ShortFieldHash(f.w, f.len);
@@ -214,7 +218,8 @@ void FlagMemory::KeepSpan(std::string_view field, const Span& kept) {
   if (field.size() <= kShortField) {
     KeepShortField(field, kept);
   } else {
-    fields_.Insert(field, last_field_hash_, kept);
+    last_field_ = static_cast<std::uint32_t>(fields_.size() << 1 | 1);
+    fields_.Insert(field, last_field_hash_, LongField{kept, last_field_});
   }
 }
 
@@ -253,7 +258,7 @@ void FlagMemory::AddCounts(Span& kept, Totals& t) {
 
 void FlagMemory::AddFoundCounts(Totals& t) {
   for (ShortField& s : short_fields_) AddCounts(s.kept, t);
-  fields_.ForEachValue([&](Span& kept) { AddCounts(kept, t); });
+  fields_.ForEachValue([&](LongField& f) { AddCounts(f.kept, t); });
 }
 
 }  // namespace nvet

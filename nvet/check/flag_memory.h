@@ -90,16 +90,28 @@ class FlagMemory {
         const ShortSlot s = short_slots_[i];
         if (s.field == 0) {
           short_free_ = i;  // where KeepField puts it
+          last_field_ = kNoField;
           return {};
         }
         if (s.check == check) {
           ShortField& f = short_fields_[s.field - 1];
-          if (f.len == field.size() && f.w[0] == w[0] && f.w[1] == w[1] && f.w[2] == w[2]) return Found(f.kept);
+          if (f.len == field.size() && f.w[0] == w[0] && f.w[1] == w[1] && f.w[2] == w[2]) {
+            return Found(f.kept, (s.field - 1) << 1);
+          }
         }
       }
     }
     return FindFieldAgain(field);
   }
+  // Each field remembered has a number of its own, the same for the whole
+  // run: the number of the field FindField last found, or of the field
+  // KeepField or KeepOutcome remembered since; kNoField when FindField last
+  // found nothing and nothing was remembered since (and always in the
+  // plain-scan mode). The fields of up to kShortField bytes are numbered 0,
+  // 2, 4, ... and the longer ones 1, 3, 5, ..., each in the order they
+  // were remembered, so that a table by number (halved) stays dense.
+  static constexpr std::uint32_t kNoField = UINT32_MAX;
+  std::uint32_t last_field() const { return last_field_; }
   // Where the outcome of a field is put together before KeepField.
   std::vector<std::uint32_t>& FieldScratch() { return field_scratch_; }
   // Remembers FieldScratch() (never empty) as the outcome of `field`, the
@@ -191,7 +203,8 @@ class FlagMemory {
     std::uint32_t at = 0, len = 0;
     Count found = 0;  // times FindField found it since the last AddFoundCounts
   };
-  std::span<const std::uint32_t> Found(Span& kept) {
+  std::span<const std::uint32_t> Found(Span& kept, std::uint32_t number) {
+    last_field_ = number;
     ++kept.found;
     return {field_words_.data() + kept.at, kept.len};
   }
@@ -243,7 +256,14 @@ class FlagMemory {
     std::unique_ptr<std::uint32_t[]> words_;
     std::size_t size_ = 0, capacity_ = 0;
   };
-  TextTable<Span> fields_;  // of field_words_
+  // A field of more than kShortField bytes: its outcome and its number (see
+  // last_field).
+  struct LongField {
+    Span kept;
+    std::uint32_t number = 0;
+  };
+  TextTable<LongField> fields_;  // of field_words_
+  std::uint32_t last_field_ = kNoField;
   Words field_words_;       // the outcomes, one after the other
   static constexpr std::size_t kFirstFieldWords = std::size_t{1} << 18;
   std::vector<std::uint32_t> field_scratch_;

@@ -325,6 +325,7 @@ namespace {
     return;
   }
   AnalyseFlags(c, e, m, t, h);
+  e.analysed_line = e.LINE;
   TrackNonDupe(e, h);
   if (ordinary) NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
   CountIsdnAt300(c, e, m, t);
@@ -374,6 +375,7 @@ namespace {
     return;
   }
   AnalyseFlags(c, e, m, t, h);
+  e.analysed_line = e.LINE;
   TrackNonDupe(e, h);
   NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
   CountIsdnAt300(c, e, m, t);
