@@ -189,8 +189,13 @@ std::string_view Entry::Written(std::string_view checked) const {
   if (at > FLAGFIELD.size()) at = FLAGFIELD.size();
   std::size_t from = at;
   while (from > 0 && FLAGFIELD[from - 1] != FS) --from;
-  std::size_t to = FLAGFIELD.find(FS, at);
-  if (to == std::string_view::npos) to = FLAGFIELD.size();
+  // Most flags are checked whole: the comma (or the field's end) stands right
+  // behind them.
+  std::size_t to = at + checked.size();
+  if (to > FLAGFIELD.size() || (to < FLAGFIELD.size() && FLAGFIELD[to] != FS)) {
+    to = FLAGFIELD.find(FS, at);
+    if (to == std::string_view::npos) to = FLAGFIELD.size();
+  }
   return FLAGFIELD.substr(from, to - from);
 }
 
