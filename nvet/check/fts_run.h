@@ -52,7 +52,7 @@ class FtsRun {
   std::span<const Finding> Finish(const LineReader::Rest& rest, Count lines_read, LineReader::LineEnd last_end);
 
  private:
-  void AddEntryFindings(Count number, FindingList& findings);
+  [[gnu::always_inline]] inline void AddEntryFindings(Count number, FindingList& findings);
 
   fts::EntryCheck entry_;
   fts::FileCheck file_;
