@@ -39,6 +39,16 @@ namespace {
 
 // The word tricks against the byte rules, for every byte value in every
 // position of a word, next to neighbours that provoke carries.
+TEST(BytesBeforeTest, OrdersAsStdString) {
+  // Every pair of these, both ways: prefixes, empty texts, bytes above 0x7F
+  // (after every ASCII byte), a NUL byte and a difference at the end.
+  const std::string texts[] = {"",  "A",    "AB", "B",       "a",         std::string("A\0", 2),
+                               "\x80", "\xFF", "V32B", "V32BIS", "V32b", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"};
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) EXPECT_EQ(BytesBefore(a, b), a < b) << a << " / " << b;
+  }
+}
+
 TEST(WordsTest, AgreeWithTheByteRulesForEveryByte) {
   for (int b = 0; b < 256; ++b) {
     for (const int neighbour : {0x00, 0x20, 0x2C, 0x61, 0x7F, 0x80, 0xFF}) {

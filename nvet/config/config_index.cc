@@ -22,22 +22,33 @@ void AddPatternMatches(std::string_view entry, std::string_view flag, std::size_
   }
 }
 
+using Rows = std::vector<std::pair<std::string, std::uint32_t>>;
+
+// One key of the rows: the row that holds it, and where its indices stand.
+struct RowGroup {
+  std::uint32_t row, at, count;
+};
+
 // Groups (key, index) rows by key: the indices of each key, in the order of
-// the rows, are appended to `list`; answers one span of `list` per key.
-template <class Span>
-std::vector<std::pair<std::string, Span>> Spans(std::vector<std::pair<std::string, std::uint32_t>>& rows,
-                                                std::vector<std::uint32_t>& list) {
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::pair<std::string, Span>> spans;
-  for (std::size_t k = 0; k < rows.size();) {
+// the rows, are appended to `list`; answers one group per key. The rows are
+// ordered through their indices, so that no key is copied or moved.
+std::vector<RowGroup> GroupRows(const Rows& rows, std::vector<std::uint32_t>& list) {
+  std::vector<std::uint32_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&rows](std::uint32_t a, std::uint32_t b) {
+    return pcstring::BytesBefore(rows[a].first, rows[b].first);
+  });
+  std::vector<RowGroup> groups;
+  list.reserve(list.size() + rows.size());
+  for (std::size_t k = 0; k < order.size();) {
+    const std::string& key = rows[order[k]].first;
     std::size_t end = k + 1;
-    while (end < rows.size() && rows[end].first == rows[k].first) ++end;
-    spans.emplace_back(rows[k].first,
-                       Span{static_cast<std::uint32_t>(list.size()), static_cast<std::uint32_t>(end - k)});
-    for (std::size_t m = k; m < end; ++m) list.push_back(rows[m].second);
+    while (end < order.size() && rows[order[end]].first == key) ++end;
+    groups.push_back(RowGroup{order[k], static_cast<std::uint32_t>(list.size()), static_cast<std::uint32_t>(end - k)});
+    for (std::size_t m = k; m < end; ++m) list.push_back(rows[order[m]].second);
     k = end;
   }
-  return spans;
+  return groups;
 }
 
 bool SameFlag(std::string_view a, std::string_view b) {
@@ -58,6 +69,12 @@ ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& k
       excl_by_first_(key),
       speed_first_(key) {
   if (plain_) return;
+  // Every table gets its room at once: building it never grows it.
+  valid_first_.Reserve(t.VALID.size());
+  valid_upper_.Reserve(t.VALID.size());
+  suggest_first_.Reserve(t.SUGGEST.size());
+  excl_by_first_.Reserve(t.EXCL.size());
+  speed_first_.Reserve(t.SPEEDS.size());
   for (std::size_t i = 0; i < t.VALID.size(); ++i) {
     const std::string& v = t.VALID[i];
     std::size_t& first = valid_first_.FindOrInsert(v);
@@ -65,7 +82,7 @@ ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& k
     if (v.find_first_of("?*") != std::string::npos) valid_patterns_.push_back(i);
   }
   // The pattern rules, by the text in front of their first '*' or '?'.
-  std::vector<std::pair<std::string, std::uint32_t>> star, query;
+  Rows star, query;
   for (const std::size_t v : valid_patterns_) {
     const std::string& entry = t.VALID[v];
     if (const std::size_t s = entry.find('*'); s != std::string::npos) {
@@ -77,33 +94,22 @@ ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& k
       if (q < 256) query_lengths_[q / 64] |= std::uint64_t{1} << (q % 64);
     }
   }
-  for (const auto& [k, span] : Spans<Span>(star, rule_list_)) star_rules_.FindOrInsert(k) = span;
-  for (const auto& [k, span] : Spans<Span>(query, rule_list_)) query_rules_.FindOrInsert(k) = span;
-  // Grouped by upper-cased text, each group in table order: the groups are
-  // chained through `next` (index + 1) from their first entry.
-  struct Group {
-    std::uint32_t first = 0, last = 0, count = 0;  // index + 1
-  };
-  FlatTable<Group> groups(key);
-  std::vector<std::uint32_t> next(t.VALID.size(), 0);
-  std::vector<std::uint32_t> order;
-  for (std::size_t i = 0; i < t.VALID.size(); ++i) {
-    const auto v = static_cast<std::uint32_t>(i);
-    Group& g = groups.FindOrInsert(pcstring::UPSTR(t.VALID[i]));
-    if (g.count == 0) {
-      g.first = v + 1;
-      order.push_back(v);
-    } else {
-      next[g.last - 1] = v + 1;
-    }
-    g.last = v + 1;
-    ++g.count;
+  star_rules_.Reserve(star.size());
+  query_rules_.Reserve(query.size());
+  for (const RowGroup& g : GroupRows(star, rule_list_)) {
+    star_rules_.FindOrInsert(star[g.row].first) = Span{g.at, g.count};
   }
-  for (const std::uint32_t head : order) {
-    const std::string upper = pcstring::UPSTR(t.VALID[head]);
-    const Group& g = *groups.Find(upper);
-    valid_upper_.FindOrInsert(upper) = Span{static_cast<std::uint32_t>(valid_upper_list_.size()), g.count};
-    for (std::uint32_t v = g.first; v != 0; v = next[v - 1]) valid_upper_list_.push_back(v - 1);
+  for (const RowGroup& g : GroupRows(query, rule_list_)) {
+    query_rules_.FindOrInsert(query[g.row].first) = Span{g.at, g.count};
+  }
+  // Grouped by upper-cased text, each group in table order.
+  Rows uppers;
+  uppers.reserve(t.VALID.size());
+  for (std::size_t i = 0; i < t.VALID.size(); ++i) {
+    uppers.emplace_back(pcstring::UPSTR(t.VALID[i]), static_cast<std::uint32_t>(i));
+  }
+  for (const RowGroup& g : GroupRows(uppers, valid_upper_list_)) {
+    valid_upper_.FindOrInsert(uppers[g.row].first) = Span{g.at, g.count};
   }
   for (std::size_t i = 0; i < t.SUGGEST.size(); ++i) {
     std::size_t& first = suggest_first_.FindOrInsert(t.SUGGEST[i].first);
@@ -112,14 +118,19 @@ ConfigIndex::ConfigIndex(const ConfigTables& t, TableMode mode, const HashKey& k
   // Every index of each pair of values, in table order: the indices sorted
   // by the pair's key (stable), one span per run of equal keys; the same by
   // the first value alone.
-  std::vector<std::pair<std::string, std::uint32_t>> pairs, firsts;
+  Rows pairs, firsts;
   for (std::size_t i = 0; i < t.EXCL.size(); ++i) {
     const Pair& p = t.EXCL[i];
     firsts.emplace_back(p.first, static_cast<std::uint32_t>(i));
     pairs.emplace_back(p.first + p.second + static_cast<char>(p.first.size()), static_cast<std::uint32_t>(i));
   }
-  for (const auto& [k, span] : Spans<Span>(firsts, excl_by_first_list_)) excl_by_first_.FindOrInsert(k) = span;
-  for (const auto& [k, span] : Spans<Span>(pairs, excl_list_)) excl_pairs_.Insert(k, key.Text(k), span);
+  for (const RowGroup& g : GroupRows(firsts, excl_by_first_list_)) {
+    excl_by_first_.FindOrInsert(firsts[g.row].first) = Span{g.at, g.count};
+  }
+  for (const RowGroup& g : GroupRows(pairs, excl_list_)) {
+    const std::string& k = pairs[g.row].first;
+    excl_pairs_.Insert(k, key.Text(k), Span{g.at, g.count});
+  }
   for (std::size_t i = 0; i < t.SPEEDS.size(); ++i) {
     std::size_t& first = speed_first_.FindOrInsert(t.SPEEDS[i]);
     if (first == 0) first = i + 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -37,33 +38,45 @@ Pair SplitPair(bool case_sensitive, std::string_view value, bool whole) {
 }
 
 // Stable sort by the first value, then of every run of equal first values
-// only the last one stays.
+// only the last one stays. The order is found on indices, so that no pair
+// is moved more than once.
 void SortAndKeepLast(std::vector<Pair>& table) {
-  std::stable_sort(table.begin(), table.end(),
-                   [](const Pair& a, const Pair& b) { return a.first < b.first; });
+  std::vector<std::uint32_t> order(table.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&table](std::uint32_t a, std::uint32_t b) {
+    return pcstring::BytesBefore(table[a].first, table[b].first);
+  });
   std::vector<Pair> kept;
   kept.reserve(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (i + 1 < table.size() && table[i + 1].first == table[i].first) continue;
-    kept.push_back(std::move(table[i]));
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 1 < order.size() && table[order[i + 1]].first == table[order[i]].first) continue;
+    kept.push_back(std::move(table[order[i]]));
   }
   table = std::move(kept);
+}
+
+// Whether `word` is `upper` (upper-case letters) when upper-cased.
+bool IsKeyword(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (pcstring::UpcaseByte(word[i]) != upper[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool TakeConfigLine(ConfigTables& t, std::string_view line, bool case_sensitive, bool whole_values) {
   const std::size_t sp = line.find(' ');
-  const std::string keyword =
-      sp == std::string_view::npos ? std::string() : pcstring::UPSTR(TRIM(line.substr(0, sp)));
+  const std::string_view keyword = sp == std::string_view::npos ? std::string_view() : TRIM(line.substr(0, sp));
   const std::string_view value = sp == std::string_view::npos ? std::string_view() : TRIM(line.substr(sp));
-  if (keyword == "VALID") {
+  if (IsKeyword(keyword, "VALID")) {
     t.VALID.push_back(FlagValue(case_sensitive, value, whole_values));
-  } else if (keyword == "SUGGEST") {
+  } else if (IsKeyword(keyword, "SUGGEST")) {
     t.SUGGEST.push_back(SplitPair(case_sensitive, value, whole_values));
-  } else if (keyword == "EXCLUSIVE") {
+  } else if (IsKeyword(keyword, "EXCLUSIVE")) {
     t.EXCL.push_back(SplitPair(case_sensitive, value, whole_values));
-  } else if (keyword == "SPEED") {
+  } else if (IsKeyword(keyword, "SPEED")) {
     t.SPEEDS.emplace_back(Held(value, whole_values));
   } else {
     return false;

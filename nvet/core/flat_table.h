@@ -198,6 +198,14 @@ class FlatTable {
     return {s.value, true};
   }
 
+  // Room for `n` keys of at most 32 bytes, taken at once: inserting them
+  // then never grows the table.
+  void Reserve(std::size_t n) {
+    std::size_t want = slots_.size();
+    while (n * 4 > want * 3) want *= 2;
+    if (want != slots_.size()) GrowTo(want);
+  }
+
   void Clear() {
     size_ = 0;
     if (long_ != nullptr) long_->Clear();
@@ -235,8 +243,10 @@ class FlatTable {
     }
   }
 
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
+  void Grow() { GrowTo(slots_.size() * 2); }
+
+  void GrowTo(std::size_t slots) {
+    std::vector<Slot> old(slots);
     old.swap(slots_);
     const std::uint32_t old_gen = gen_;
     for (Slot& s : old) {
