@@ -90,7 +90,7 @@ void EntryCheck::TakeKeyword(std::string_view keyword, std::string_view number) 
   }
 }
 
-void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given) {
+void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given, KnownField known) {
   out.Clear();
   comment_ = true;  // no address until the line is known to be an entry
   sysop_ = {};
@@ -99,7 +99,7 @@ void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* giv
   if (!line.empty() && line[0] == ';') return;
   // The commas and the last byte out of range from the reader's marks (one
   // scan, 16 or 32 bytes at a time), else found here.
-  if (given == nullptr || given->length != line.size() || given->commas != 7) return CheckOther(line, out, given);
+  if (given == nullptr || given->length != line.size() || given->commas != 7) return CheckOther(line, out, given, known);
   // The usual entry: its fields told sound by a few word-wide tests, and
   // looked at one by one only when one of them fails.
   odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
@@ -110,18 +110,18 @@ void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* giv
   const std::string_view keyword(p, c[0]);
   TakeEntry(keyword, field(0), field(3));
   if (!UsualFieldsPass(line, c)) CheckFields(FieldsAt(line, c, 7), out);
-  flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out);
+  flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out, known);
   if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(keyword, out);
 }
 
-void EntryCheck::CheckOther(std::string_view line, FtsList& out, const LineMarks* given) {
+void EntryCheck::CheckOther(std::string_view line, FtsList& out, const LineMarks* given, KnownField known) {
   const bool marked = given != nullptr && given->length == line.size();
   if (marked) odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
   const EntryFields e = marked ? FieldsAt(line, given->comma, given->commas) : SplitUnmarked(line);
   CheckCharacters(line, odd_, out);
   TakeEntry(e.keyword, e.number, e.sysop);
   CheckFields(e, out);
-  flags_.Check(e.flags, e.name, e.phone, out);
+  flags_.Check(e.flags, e.name, e.phone, out, known);
   if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(e.keyword, out);
 }
 

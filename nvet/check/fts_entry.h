@@ -29,7 +29,9 @@ class EntryCheck {
   // its line end); `out` is cleared first. A comment line is checked for its
   // length only. `marks`, when given, are those of the line's first 255 bytes
   // (as the reader found them): a line no longer is not scanned again.
-  void Check(std::string_view line, FtsList& out, const LineMarks* marks = nullptr);
+  // `known`: the flag field as the checker's flag memory numbered it (see
+  // FlagCheck::Check).
+  void Check(std::string_view line, FtsList& out, const LineMarks* marks = nullptr, KnownField known = {});
 
   // The address of the entry last checked: zone:net/node, or net/node before
   // the first Zone entry; a Zone, Region or Host entry is its net's node 0.
@@ -51,7 +53,7 @@ class EntryCheck {
   void NewScope(Scope s);
   // Check for an entry the reader gave no marks of, or one without seven
   // commas (out of line: the usual entry's path stays short).
-  [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given);
+  [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given, KnownField known);
   // The line is an entry with these fields: its address and scope follow.
   void TakeEntry(std::string_view keyword, std::string_view number, std::string_view sysop) {
     sysop_ = sysop;

@@ -546,7 +546,28 @@ inline std::uint64_t FlagCheck::FieldHash(std::string_view field) const {
   return ((w[0] + n) * field_multipliers_[0]) ^ (w[1] * field_multipliers_[1]) ^ (w[2] * field_multipliers_[2]);
 }
 
-void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
+void FlagCheck::CheckNumbered(std::string_view field, std::string_view name, std::string_view phone, FtsList& out,
+                              std::uint32_t number) {
+  // Met for the first time under its number: worked out, not looked for by
+  // its text (a field of a line the checker numbered is met again under
+  // its number).
+  CheckFresh(field, 0, 0, name, phone, out, number);
+}
+
+void FlagCheck::NoteNumber(std::uint32_t number, std::uint32_t ref) {
+  std::vector<std::uint32_t>& refs = by_number_[number & 1];
+  const std::size_t at = number >> 1;
+  if (at >= refs.size()) {
+    // Grown as a vector grows, within the cap.
+    const std::size_t size = std::max(at + 1, 2 * refs.size());
+    if (memory_bytes() + (size - refs.capacity()) * sizeof(std::uint32_t) > memory_cap_) return;
+    refs.reserve(size);
+    refs.resize(size, 0);
+  }
+  refs[at] = ref;
+}
+
+void FlagCheck::CheckText(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
   if (table_.empty()) {
     CheckFresh(field, 0, 0, name, phone, out);
     return;
@@ -567,9 +588,9 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
       const auto traits = static_cast<unsigned char>(text[-1]);
       if (traits == 0) {
         present_ = 0;  // the usual field: nothing to hand on
-        return;
+      } else {
+        Replay(text, name, phone, out);
       }
-      Replay(text, name, phone, out);
       return;
     }
   }
@@ -606,10 +627,18 @@ void FlagCheck::Replay(const char* text, std::string_view name, std::string_view
   add(counts[2]);
 }
 
-void FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free, std::string_view name,
-                           std::string_view phone, FtsList& out) {
+std::uint32_t FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
+                                    std::string_view name, std::string_view phone, FtsList& out,
+                                    std::uint32_t number) {
   Analyse(field);
-  if (!table_.empty()) Remember(field, tag, free);
+  std::uint32_t ref = 0;
+  if (!table_.empty()) {
+    if (number == KnownField::kNone) {
+      ref = Remember(field, true, tag, free);
+    } else if ((ref = Remember(field, false, 0, 0)) != 0) {
+      NoteNumber(number, ref);
+    }
+  }
   const BlockItem* item = block_items_.data();
   const char* const details = block_.data();
   const auto add = [&](std::size_t n) {
@@ -624,30 +653,34 @@ void FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_
     item += bare_;
   }
   add(after_);
+  return ref;
 }
 
 std::size_t FlagCheck::memory_bytes() const {
   return table_.capacity() * sizeof(Slot) + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ +
-         (texts_.size() * sizeof(const char*) << texts_shift_);
+         (texts_.size() * sizeof(const char*) << texts_shift_) +
+         (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
 }
 
-bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t free) {
+std::uint32_t FlagCheck::Remember(std::string_view field, bool in_table, std::uint32_t tag, std::size_t free) {
   const std::size_t n = field.size();
   const std::size_t items = block_items_.size();
   const std::size_t details = block_.size - n - kPad;  // the padding is not kept
   const std::size_t front = (items == 0 ? 0 : 3 * sizeof(std::uint32_t) + items * sizeof(Item)) + sizeof(std::uint32_t) + 1;
   const std::size_t need = front + n + details;
-  if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item) || fields_kept_ + 1 >= UINT32_MAX) return false;
-  const bool grow = (fields_kept_ + 1) * 4 > table_.size() * 3;
+  if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item) || fields_kept_ + 1 >= UINT32_MAX) return 0;
+  const bool grow = in_table && (table_used_ + 1) * 4 > table_.size() * 3;
   const std::size_t table_bytes = (grow ? 2 * table_.size() : table_.size()) * sizeof(Slot);
   const bool new_chunk = need > arena_left_;
   const std::size_t chunk = std::max(need, chunk_bytes_);
   const bool new_texts = (fields_kept_ & ((std::size_t{1} << texts_shift_) - 1)) == 0;
   const std::size_t texts_bytes = (texts_.size() + (new_texts ? 1 : 0)) * sizeof(const char*) << texts_shift_;
-  if (table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + (new_chunk ? chunk : 0) + texts_bytes >
+  const std::size_t numbers_bytes = (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
+  if (table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + (new_chunk ? chunk : 0) + texts_bytes +
+              numbers_bytes >
           memory_cap_ ||
       (grow && table_bits_ >= 32)) {
-    return false;
+    return 0;
   }
   if (new_chunk) {
     chunks_.push_back(std::unique_ptr<char[]>(new char[chunk]));
@@ -692,7 +725,10 @@ bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t 
   CopyBytes(d, block_.data(), n);
   CopyBytes(d + n, block_.data() + n + kPad, details);
   ++fields_kept_;
+  const auto ref = static_cast<std::uint32_t>(index + 1);
+  if (!in_table) return ref;
 
+  ++table_used_;
   if (grow) {
     std::vector<Slot> old(2 * table_.size());
     old.swap(table_);
@@ -707,8 +743,8 @@ bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t 
     free = tag >> (32 - table_bits_);
     while (table_[free].ref != 0) free = (free + 1) & mask;
   }
-  table_[free] = Slot{static_cast<std::uint32_t>(index + 1), tag};
-  return true;
+  table_[free] = Slot{ref, tag};
+  return ref;
 }
 
 }  // namespace nvet::fts

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "nvet/check/entry.h"
+#include "nvet/check/flag_memory.h"
 #include "nvet/check/fts_entry.h"
 #include "nvet/check/fts_file.h"
 #include "nvet/core/finding.h"
@@ -38,16 +40,25 @@ class FtsRun {
   // the reader's buffer (LineReader::WholeLineInBuffer). Appends the
   // standards' findings of the line to `findings` (the checker's findings of
   // it, which stay in front), each with the entry's own address and sysop;
-  // their texts are valid until the next line.
+  // their texts are valid until the next line. `known`: the flag field as
+  // the checker's flag memory numbered it (see KnownFieldOf).
   void Line(std::string_view whole, Count number, const LineMarks* marks, FindingList& findings,
-            bool in_buffer = false) {
-    entry_.Check(whole, entry_list_, marks);
+            bool in_buffer = false, fts::KnownField known = {}) {
+    entry_.Check(whole, entry_list_, marks, known);
     file_.Line(whole, number, entry_.MayHoldLineFeed(), in_buffer);
     if (!entry_list_.empty()) AddEntryFindings(number, findings);
   }
 
   // Once the data has ended: its rest (see LineReader::ReadRest), the lines
   // read and how the last one ended. Answers the findings about the file.
+  // The flag field of the line `entry` was made of last, as `memory`
+  // numbered it: none when its flags were not analysed.
+  static fts::KnownField KnownFieldOf(const Entry& entry, const FlagMemory& memory) {
+    static_assert(fts::KnownField::kNone == FlagMemory::kNoField);
+    if (entry.analysed_line != entry.LINE) return {};
+    return fts::KnownField{entry.FLAGFIELD, memory.last_field()};
+  }
+
   std::span<const Finding> Finish(const LineReader::Rest& rest, Count lines_read, LineReader::LineEnd last_end);
 
  private:
