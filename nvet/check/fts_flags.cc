@@ -313,7 +313,7 @@ std::uint64_t LowBytes(const char* p, std::size_t n) {
 
 // memcpy for the few bytes of a flag or a field, without a call for up to
 // 32 of them. The two may not overlap.
-void CopyBytes(char* d, const char* s, std::size_t n) {
+[[gnu::always_inline]] inline void CopyBytes(char* d, const char* s, std::size_t n) {
   if (n >= 8 && n <= 16) {
     const std::uint64_t a = pcstring::LoadWord(s), b = pcstring::LoadWord(s + n - 8);
     pcstring::StoreWord(d, a);
@@ -554,17 +554,20 @@ void FlagCheck::CheckNumbered(std::string_view field, std::string_view name, std
   CheckFresh(field, 0, 0, name, phone, out, number);
 }
 
-void FlagCheck::NoteNumber(std::uint32_t number, std::uint32_t ref) {
+inline void FlagCheck::NoteNumber(std::uint32_t number, std::uint32_t ref) {
   std::vector<std::uint32_t>& refs = by_number_[number & 1];
   const std::size_t at = number >> 1;
-  if (at >= refs.size()) {
-    // Grown as a vector grows, within the cap.
-    const std::size_t size = std::max(at + 1, 2 * refs.size());
-    if (memory_bytes() + (size - refs.capacity()) * sizeof(std::uint32_t) > memory_cap_) return;
-    refs.reserve(size);
-    refs.resize(size, 0);
-  }
+  if (at >= refs.size() && !GrowNumbers(refs, at)) return;
   refs[at] = ref;
+}
+
+bool FlagCheck::GrowNumbers(std::vector<std::uint32_t>& refs, std::size_t at) {
+  // Grown as a vector grows, within the cap.
+  const std::size_t size = std::max(at + 1, 2 * refs.size());
+  if (memory_bytes() + (size - refs.capacity()) * sizeof(std::uint32_t) > memory_cap_) return false;
+  refs.reserve(size);
+  refs.resize(size, 0);
+  return true;
 }
 
 void FlagCheck::CheckText(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
@@ -676,10 +679,13 @@ std::uint32_t FlagCheck::Remember(std::string_view field, bool in_table, std::ui
   const bool new_texts = (fields_kept_ & ((std::size_t{1} << texts_shift_) - 1)) == 0;
   const std::size_t texts_bytes = (texts_.size() + (new_texts ? 1 : 0)) * sizeof(const char*) << texts_shift_;
   const std::size_t numbers_bytes = (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
-  if (table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + (new_chunk ? chunk : 0) + texts_bytes +
-              numbers_bytes >
-          memory_cap_ ||
-      (grow && table_bits_ >= 32)) {
+  // The bytes taken change only when something grows (the table by number
+  // grows within the cap by itself).
+  if ((grow || new_chunk || new_texts) &&
+      (table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + (new_chunk ? chunk : 0) + texts_bytes +
+                   numbers_bytes >
+               memory_cap_ ||
+           (grow && table_bits_ >= 32))) {
     return 0;
   }
   if (new_chunk) {

@@ -172,6 +172,9 @@ class FlagCheck {
                                        FtsList& out, std::uint32_t number);
   // Notes `ref` as the field of `number`, while the memory has room.
   void NoteNumber(std::uint32_t number, std::uint32_t ref);
+  // Room in `refs` (of by_number_) for index `at`: false, nothing changed,
+  // when it would take the memory past its cap.
+  [[gnu::noinline]] bool GrowNumbers(std::vector<std::uint32_t>& refs, std::size_t at);
   // The hash of a flag field: of up to 24 bytes from its bytes as three
   // words, else of its text.
   [[gnu::always_inline]] inline std::uint64_t FieldHash(std::string_view field) const;
