@@ -665,6 +665,15 @@ std::size_t FlagCheck::memory_bytes() const {
          (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
 }
 
+bool FlagCheck::RoomToGrow(bool grow, std::size_t chunk, bool new_texts) const {
+  if (grow && table_bits_ >= 32) return false;
+  const std::size_t table_bytes = (grow ? 2 * table_.size() : table_.size()) * sizeof(Slot);
+  const std::size_t texts_bytes = (texts_.size() + (new_texts ? 1 : 0)) * sizeof(const char*) << texts_shift_;
+  const std::size_t numbers_bytes = (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
+  return table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + chunk + texts_bytes + numbers_bytes <=
+         memory_cap_;
+}
+
 std::uint32_t FlagCheck::Remember(std::string_view field, bool in_table, std::uint32_t tag, std::size_t free) {
   const std::size_t n = field.size();
   const std::size_t items = block_items_.size();
@@ -673,21 +682,12 @@ std::uint32_t FlagCheck::Remember(std::string_view field, bool in_table, std::ui
   const std::size_t need = front + n + details;
   if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item) || fields_kept_ + 1 >= UINT32_MAX) return 0;
   const bool grow = in_table && (table_used_ + 1) * 4 > table_.size() * 3;
-  const std::size_t table_bytes = (grow ? 2 * table_.size() : table_.size()) * sizeof(Slot);
   const bool new_chunk = need > arena_left_;
   const std::size_t chunk = std::max(need, chunk_bytes_);
   const bool new_texts = (fields_kept_ & ((std::size_t{1} << texts_shift_) - 1)) == 0;
-  const std::size_t texts_bytes = (texts_.size() + (new_texts ? 1 : 0)) * sizeof(const char*) << texts_shift_;
-  const std::size_t numbers_bytes = (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
   // The bytes taken change only when something grows (the table by number
   // grows within the cap by itself).
-  if ((grow || new_chunk || new_texts) &&
-      (table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + (new_chunk ? chunk : 0) + texts_bytes +
-                   numbers_bytes >
-               memory_cap_ ||
-           (grow && table_bits_ >= 32))) {
-    return 0;
-  }
+  if ((grow || new_chunk || new_texts) && !RoomToGrow(grow, new_chunk ? chunk : 0, new_texts)) return 0;
   if (new_chunk) {
     chunks_.push_back(std::unique_ptr<char[]>(new char[chunk]));
     arena_at_ = chunks_.back().get();

@@ -163,6 +163,10 @@ class FlagCheck {
   // Keeps the field last analysed (block_ and block_items_), in table_ in
   // slot `free` when `in_table`; answers its ref, 0 when there is no room.
   std::uint32_t Remember(std::string_view field, bool in_table, std::uint32_t tag, std::size_t free);
+  // Whether the memory stays within its cap when the table doubles (`grow`),
+  // a chunk of `chunk` bytes is added to the arena and a chunk to the
+  // texts' index (`new_texts`).
+  [[gnu::noinline]] bool RoomToGrow(bool grow, std::size_t chunk, bool new_texts) const;
   // The findings of a remembered field (see Slot).
   void Replay(const char* text, std::string_view name, std::string_view phone, FtsList& out);
   // Check of a field by its text.
