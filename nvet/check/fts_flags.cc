@@ -1,6 +1,7 @@
 #include "nvet/check/fts_flags.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "nvet/check/fts_address.h"
@@ -188,8 +189,7 @@ FlagCheck::FlagCheck() {
   nc_ = Register(kNetCoordinatorFlag);
   for (const int c : coordinator_) coordinator_names_ |= std::uint64_t{1} << c;
   coordinator_names_ |= std::uint64_t{1} << nc_;
-  first_written_.assign(names_.size(), Span{0, 0});
-  first_at_.assign(names_.size(), 0);
+  if (names_.size() > kMaxNames) std::abort();  // the tables name fewer (one bit each in present_)
 }
 
 bool FlagCheck::HasCoordinatorFlag(std::size_t i) const {
@@ -390,7 +390,7 @@ void FlagCheck::Analyse(std::string_view field) {
   user_items_.clear();
   bare_items_.clear();
   time_flags_.clear();
-  order_.clear();
+  ordered_ = 0;
   present_ = 0;
 
   // The flags as written; the user flags from the first flag beginning with
@@ -406,7 +406,7 @@ void FlagCheck::Analyse(std::string_view field) {
   bool address_found = false;
   const char* p = base;
   const char* const e = p + n;
-  for (std::uint32_t position = 0;; ++position) {
+  for (;;) {
     // The flag's end, eight bytes at a time (the zeros behind the field are
     // no commas), and its first eight bytes as a word, zeros behind it.
     const std::uint64_t w = pcstring::LoadWord(p);
@@ -451,8 +451,7 @@ void FlagCheck::Analyse(std::string_view field) {
         if ((present_ & bit) == 0) {
           present_ |= bit;
           first_written_[i] = Span{static_cast<std::size_t>(p - base), length};
-          first_at_[i] = position;
-          order_.push_back(static_cast<std::uint8_t>(i));
+          order_[ordered_++] = static_cast<std::uint8_t>(i);
         }
       }
       if ((m->count | m->traits) != 0) {
@@ -498,13 +497,14 @@ void FlagCheck::Analyse(std::string_view field) {
 
   // Each implied flag once (in field order), with the first flag of the
   // entry that implies it.
-  for (const std::uint8_t id : order_) {
+  for (std::size_t k = 0; k < ordered_; ++k) {
+    const std::uint8_t id = order_[k];
     const std::uint64_t by = present_ & names_[id].implied_by;
     if (by == 0) continue;
     std::size_t first = __builtin_ctzll(by);
     for (std::uint64_t m = by & (by - 1); m != 0; m &= m - 1) {
       const auto g = static_cast<std::size_t>(__builtin_ctzll(m));
-      if (first_at_[g] < first_at_[first]) first = g;
+      if (first_written_[g].at < first_written_[first].at) first = g;  // the earlier in the field
     }
     pair(Kind::kImpliedFlag, first_written_[id], " by ", first_written_[first]);
   }

@@ -287,9 +287,10 @@ class FlagCheck {
   // Per entry, reused.
   // Per name present (see present_): its first flag as written and where it
   // stands in the field; and the names in the order of their first flags.
-  std::vector<Span> first_written_;
-  std::vector<std::uint32_t> first_at_;
-  std::vector<std::uint8_t> order_;
+  static constexpr std::size_t kMaxNames = 64;
+  Span first_written_[kMaxNames] = {};
+  std::uint8_t order_[kMaxNames] = {};
+  std::size_t ordered_ = 0;
   std::vector<Span> time_flags_;  // as written
   std::uint64_t present_ = 0;                 // one bit per name
 };
