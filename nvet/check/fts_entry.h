@@ -36,7 +36,11 @@ class EntryCheck {
   // The address of the entry last checked: zone:net/node, or net/node before
   // the first Zone entry; a Zone, Region or Host entry is its net's node 0.
   // Empty after a comment line. Valid until the next line.
-  std::string_view address();
+  std::string_view address() {
+    if (comment_) return {};
+    if (!address_made_) MakeAddress();
+    return std::string_view(address_.data(), address_length_);
+  }
 
   // Whether the line last checked may hold a line feed (a byte out of range).
   bool MayHoldLineFeed() const { return odd_ != std::string_view::npos; }
@@ -51,9 +55,16 @@ class EntryCheck {
     std::string address;
   };
   void NewScope(Scope s);
-  // Check for an entry the reader gave no marks of, or one without seven
-  // commas (out of line: the usual entry's path stays short).
+  // The address of the entry last checked into address_.
+  void MakeAddress();
+  [[gnu::noinline]] void MakePrefix();
+  [[gnu::noinline]] void GrowAddress();  // to address_length_
+  // Check for a comment line, an entry the reader gave no marks of, or one
+  // without seven commas (out of line: the usual entry's path stays short);
+  // the line's length is checked already.
   [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given, KnownField known);
+  // CheckFields for an entry with all seven commas at `comma`.
+  [[gnu::noinline]] static void CheckUsualFields(std::string_view line, const std::uint8_t* comma, FtsList& out);
   // The line is an entry with these fields: its address and scope follow.
   void TakeEntry(std::string_view keyword, std::string_view number, std::string_view sysop) {
     sysop_ = sysop;
@@ -87,5 +98,30 @@ class EntryCheck {
   std::size_t odd_ = 0;  // the first byte out of range, npos for none
   std::array<Holder, std::size(kCoordinatorFlags)> holders_;
 };
+
+// The usual entry's path, inlined into the per-line step of the run.
+[[gnu::always_inline]] inline void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given,
+                                                    KnownField known) {
+  out.Clear();
+  CheckLineLength(line, out);
+  // The commas and the last byte out of range from the reader's marks (one
+  // scan, 16 or 32 bytes at a time), else found here; a comment line is
+  // looked at there too.
+  if (given == nullptr || given->length != line.size() || given->commas != 7 || line[0] == ';') [[unlikely]] {
+    return CheckOther(line, out, given, known);
+  }
+  // The usual entry: its fields told sound by a few word-wide tests, and
+  // looked at one by one only when one of them fails.
+  odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
+  CheckCharacters(line, odd_, out);
+  const std::uint8_t* const c = given->comma;
+  const char* const p = line.data();
+  const auto field = [&](std::size_t k) { return std::string_view(p + c[k] + 1, c[k + 1] - c[k] - 1); };
+  const std::string_view keyword(p, c[0]);
+  TakeEntry(keyword, field(0), field(3));
+  if (!UsualFieldsPass(line, c)) [[unlikely]] CheckUsualFields(line, c, out);
+  flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out, known);
+  if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(keyword, out);
+}
 
 }  // namespace nvet::fts

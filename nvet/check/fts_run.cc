@@ -2,6 +2,14 @@
 
 namespace nvet {
 
+void FtsRun::Line(const LineReader& in, Count number, FindingList& findings, fts::KnownField known) {
+  const std::string_view whole = in.WholeLine();
+  entry_.Check(whole, entry_list_, &in.Marks(), known);
+  file_.Line(whole, number, entry_.MayHoldLineFeed(), in.WholeLineInBuffer());
+  end_pending_ = in.last_end() != LineReader::LineEnd::kCrLf;
+  if (!entry_list_.empty()) AddEntryFindings(number, findings);
+}
+
 void FtsRun::AddEntryFindings(Count number, FindingList& findings) {
   const std::string_view address = entry_.address();
   const std::string_view sysop = entry_.sysop();

@@ -27,30 +27,29 @@ class FtsRun {
 
   // Before the next line is read from `in` (`lines_read` lines so far, the
   // reader keeping whole lines): the end of the line before is known now.
+  // Only a line that did not end in CR LF when it was read is looked at
+  // again (a CR LF is final; a lone CR may still turn into one).
   void BeforeLine(const LineReader& in, Count lines_read) {
-    if (lines_read > 0) file_.LineEnded(lines_read, in.last_end());
+    if (end_pending_) [[unlikely]] {
+      end_pending_ = false;
+      file_.LineEnded(lines_read, in.last_end());
+    }
   }
 
   // The reader's buffer is about to be overwritten or moved (see
   // LineReader::SetBeforeRefill).
   void BufferEnds() { file_.BufferEnds(); }
 
-  // The line just read, whole, with its number and, when the reader has
-  // them, the marks of its first 255 bytes; `in_buffer` when it is a view of
-  // the reader's buffer (LineReader::WholeLineInBuffer). Appends the
-  // standards' findings of the line to `findings` (the checker's findings of
-  // it, which stay in front), each with the entry's own address and sysop;
-  // their texts are valid until the next line. `known`: the flag field as
-  // the checker's flag memory numbered it (see KnownFieldOf).
-  void Line(std::string_view whole, Count number, const LineMarks* marks, FindingList& findings,
-            bool in_buffer = false, fts::KnownField known = {}) {
-    entry_.Check(whole, entry_list_, marks, known);
-    file_.Line(whole, number, entry_.MayHoldLineFeed(), in_buffer);
-    if (!entry_list_.empty()) AddEntryFindings(number, findings);
-  }
+  // The line just read from `in` (see LineReader::KeepWholeLines), whole,
+  // with its number and the marks of its first 255 bytes. Appends the
+  // standards' findings of the line to `findings` (the checker's findings
+  // of it, which stay in front), each with the entry's own address and
+  // sysop; their texts are valid until the next line. One call a line, out
+  // of the reading loop: the entry checks, the file checks and the check
+  // value. `known`: the flag field as the checker's flag memory numbered it
+  // (see KnownFieldOf).
+  void Line(const LineReader& in, Count number, FindingList& findings, fts::KnownField known = {});
 
-  // Once the data has ended: its rest (see LineReader::ReadRest), the lines
-  // read and how the last one ended. Answers the findings about the file.
   // The flag field of the line `entry` was made of last, as `memory`
   // numbered it: none when its flags were not analysed.
   static fts::KnownField KnownFieldOf(const Entry& entry, const FlagMemory& memory) {
@@ -59,6 +58,8 @@ class FtsRun {
     return fts::KnownField{entry.FLAGFIELD, memory.last_field()};
   }
 
+  // Once the data has ended: its rest (see LineReader::ReadRest), the lines
+  // read and how the last one ended. Answers the findings about the file.
   std::span<const Finding> Finish(const LineReader::Rest& rest, Count lines_read, LineReader::LineEnd last_end);
 
  private:
@@ -67,6 +68,7 @@ class FtsRun {
   fts::EntryCheck entry_;
   fts::FileCheck file_;
   FtsList entry_list_, file_list_;
+  bool end_pending_ = false;  // the line last read ended otherwise than in CR LF
   FindingList file_findings_;
 };
 

@@ -7,7 +7,7 @@ namespace nvet {
 NumberTable::NumberTable(const HashKey& key, TableMode mode)
     : counts_(key), straightforward_(mode == TableMode::kPlainScan) {
   if (straightforward_) return;
-  bits_ = std::make_unique<std::uint64_t[]>(kWords);
+  bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(kWords);  // a word is cleared on first use
   gen_of_ = std::make_unique<std::uint32_t[]>(kWords);  // all 0: older than gen_
 }
 
@@ -59,89 +59,120 @@ void NumberTable::Reset() {
   }
 }
 
+void NonDupeCollection::Start() {
+  by_phone_.assign(64, PhoneSlot{});
+  filter_.assign(kFilterBits / 64, 0);
+}
+
 NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, std::uint64_t hash) {
-  const std::size_t mask = by_phone.size() - 1;
+  const std::size_t mask = by_phone_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    PhoneSlot& slot = by_phone[i];
-    if (slot.key_row == 0) return slot;
-    if (slot.hash == static_cast<std::uint32_t>(hash) && pcstring::SameText(rows[slot.key_row - 1].phone.view(), phone)) {
+    PhoneSlot& slot = by_phone_[i];
+    if (slot.last == 0) return slot;
+    if (slot.hash == static_cast<std::uint32_t>(hash) && pcstring::SameText(PhoneOf(rows[slot.last - 1]), phone)) {
       return slot;
     }
   }
 }
 
+void NonDupeCollection::Chain(std::uint32_t index, std::string_view phone, std::uint64_t hash) {
+  PhoneSlot* slot = &SlotOf(phone, hash);
+  if (slot->last == 0) {
+    if ((phones_ + 1) * 2 > by_phone_.size()) {
+      // Grow: every phone into a table twice the size. The phones differ,
+      // so each goes to the first empty slot from its place on.
+      std::vector<PhoneSlot> old(by_phone_.size() * 2);
+      old.swap(by_phone_);
+      const std::size_t mask = by_phone_.size() - 1;
+      for (const PhoneSlot& p : old) {
+        if (p.last == 0) continue;
+        std::size_t i = p.hash & mask;
+        while (by_phone_[i].last != 0) i = (i + 1) & mask;
+        by_phone_[i] = p;
+      }
+      slot = &SlotOf(phone, hash);
+    }
+    slot->hash = static_cast<std::uint32_t>(hash);
+    ++phones_;
+    rows[index].next_same_phone = 0;
+  } else {
+    // A dead last row: every row collected with the phone was struck out.
+    rows[index].next_same_phone = rows[slot->last - 1].alive ? slot->last : 0;
+  }
+  slot->last = index + 1;
+}
+
 void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line) {
   const auto index = static_cast<std::uint32_t>(rows.size());
   Row& row = rows.Append();
-  row.adr.Set(adr);
-  row.sysop.Set(sysop);
-  row.phone.Set(phone);
+  row.line = line;
+  row.phone_len = static_cast<std::uint8_t>(phone.size() < FWID ? phone.size() : FWID);
+  row.adr_len = static_cast<std::uint8_t>(adr.size() < ADRWID ? adr.size() : ADRWID);
+  row.sysop_len = static_cast<std::uint8_t>(sysop.size() < FWID ? sysop.size() : FWID);
   row.alive = true;
   row.next_same_phone = 0;
-  lines.push_back(line);
+  const std::size_t n = std::size_t{row.phone_len} + row.adr_len + row.sysop_len;
+  row.at = TextEnd(n);
+  char* p = TextAt(row.at);
+  CopyShort(p, phone.data(), row.phone_len);
+  CopyShort(p + row.phone_len, adr.data(), row.adr_len);
+  CopyShort(p + row.phone_len + row.adr_len, sysop.data(), row.sysop_len);
+  text_end_ += n;
   ++alive;
   if (straightforward) return;
-  const std::string_view stored = rows[index].phone.view();
+  if (by_phone_.empty()) Start();
+  const std::string_view stored(p, row.phone_len);
   SetFilterBit(stored);
-  const std::uint64_t hash = key_->Text(stored);
-  PhoneSlot* slot = &SlotOf(stored, hash);
-  if (slot->key_row == 0) {
-    if ((phones + 1) * 2 > by_phone.size()) {
-      // Grow: every phone into a table twice the size.
-      std::vector<PhoneSlot> old(by_phone.size() * 2);
-      old.swap(by_phone);
-      for (const PhoneSlot& p : old) {
-        if (p.key_row != 0) SlotOf(rows[p.key_row - 1].phone.view(), p.hash) = p;
-      }
-      slot = &SlotOf(stored, hash);
-    }
-    *slot = PhoneSlot{static_cast<std::uint32_t>(hash), index + 1, 0};
-    ++phones;
-  }
-  rows[index].next_same_phone = slot->last;
-  slot->last = index + 1;
+  Chain(index, stored, key_->Text(stored));
 }
 
 void NonDupeCollection::StrikeCollected(std::string_view phone) {
   if (straightforward) {
     const std::size_t before = rows.size();
-    KeepRowsIf([phone](const Row& row) { return row.phone.view() != phone; });
+    KeepRowsIf([this, phone](const Row& row) { return PhoneOf(row) != phone; });
     alive -= static_cast<Count>(before - rows.size());
     return;
   }
   if (phone.size() > FWID) return;
-  PhoneSlot& slot = SlotOf(phone, key_->Text(phone));
-  if (slot.key_row == 0 || slot.last == 0) return;
+  const PhoneSlot& slot = SlotOf(phone, key_->Text(phone));
+  if (slot.last == 0 || !rows[slot.last - 1].alive) return;
   for (std::uint32_t i = slot.last; i != 0; i = rows[i - 1].next_same_phone) {
-    Row& row = rows[i - 1];
-    if (row.alive) {
-      row.alive = false;
-      --alive;
-    }
+    rows[i - 1].alive = false;
+    --alive;
   }
-  slot.last = 0;
   const std::size_t dead = rows.size() - static_cast<std::size_t>(alive);
   if (dead >= 4096 && 2 * dead > static_cast<std::size_t>(alive)) Sweep();
+}
+
+template <class Pred>
+void NonDupeCollection::KeepRowsIf(Pred keep) {
+  // Texts only move towards the start: a row's texts stand behind those of
+  // the rows in front of it, and the end kept grows by the same rule.
+  text_end_ = 0;
+  rows.KeepIf(keep, [this](std::size_t, std::size_t to) {
+    Row& row = rows[to];
+    const std::size_t n = std::size_t{row.phone_len} + row.adr_len + row.sysop_len;
+    const std::uint64_t at = TextEnd(n);
+    if (at != row.at) std::memmove(TextAt(at), TextAt(row.at), n);
+    row.at = at;
+    text_end_ += n;
+  });
+  // The block the end falls in stays (a row of empty texts may point there).
+  const std::size_t blocks = rows.size() == 0 ? 0 : static_cast<std::size_t>(text_end_ >> kTextShift) + 1;
+  if (blocks < text_.size()) text_.resize(blocks);
 }
 
 void NonDupeCollection::Sweep() {
   KeepRowsIf([](const Row& row) { return row.alive; });
   std::size_t size = 64;
   while (size < 2 * rows.size()) size *= 2;
-  by_phone.assign(size, PhoneSlot{});
-  phones = 0;
+  by_phone_.assign(size, PhoneSlot{});
+  phones_ = 0;
   filter_.assign(filter_.size(), 0);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string_view phone = rows[i].phone.view();
+    const std::string_view phone = PhoneOf(rows[i]);
     SetFilterBit(phone);
-    const std::uint64_t hash = key_->Text(phone);
-    PhoneSlot& slot = SlotOf(phone, hash);
-    if (slot.key_row == 0) {
-      slot = PhoneSlot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i + 1), 0};
-      ++phones;
-    }
-    rows[i].next_same_phone = slot.last;
-    slot.last = static_cast<std::uint32_t>(i + 1);
+    Chain(static_cast<std::uint32_t>(i), phone, key_->Text(phone));
   }
 }
 

@@ -220,10 +220,33 @@ class BlockList {
   std::size_t made_ = 0;  // the entries made so far (from the first on)
 };
 
+// Copies the `n` bytes at `from` (n at most 32) to `to` by two overlapping
+// moves of a fixed size: no loop and no library call.
+inline void CopyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // The coordinator entries collected for the non-dupe host report, in the
 // order they were read. Entries struck out by a later phone are marked dead
 // and swept out now and then, so that the rows stay about as many as the
 // entries still alive.
+//
+// A row is small and of a fixed size; its three texts (cut to their widths)
+// stand one after the other in blocks of bytes of their own, only as long as
+// they are, so that the memory taken grows with what the texts hold.
 struct NonDupeCollection {
   // A plain-scan collection searches the rows one by one instead of through
   // `by_phone`, and takes struck-out rows out of `rows` at once.
@@ -231,26 +254,13 @@ struct NonDupeCollection {
   NonDupeCollection(const HashKey& key, TableMode mode) : straightforward(mode == TableMode::kPlainScan), key_(&key) {}
 
   struct Row {
-    InlineText<ADRWID> adr;
-    InlineText<FWID> sysop;
-    InlineText<FWID> phone;
-    bool alive = true;
+    Count line = 0;          // its nodelist line
+    std::uint64_t at = 0;    // where its texts start: phone, address, sysop
     std::uint32_t next_same_phone = 0;  // row index + 1; 0 ends the chain
+    std::uint8_t phone_len = 0, adr_len = 0, sysop_len = 0;
+    bool alive = true;
   };
   BlockList<Row> rows;
-  // The nodelist line of each row, kept apart so that a row stays small.
-  BlockList<Count> lines;
-  // Per phone: the last row collected with it (row index + 1; 0: none
-  // alive). The phone itself is not stored here but read from a row that
-  // holds it, and of its hash only the low half (all a table of up to 2^32
-  // slots needs), so a slot takes 12 bytes.
-  struct PhoneSlot {
-    std::uint32_t hash = 0;     // the low half of the phone's hash
-    std::uint32_t key_row = 0;  // row index + 1; 0: an empty slot
-    std::uint32_t last = 0;
-  };
-  std::vector<PhoneSlot> by_phone = std::vector<PhoneSlot>(64);
-  std::size_t phones = 0;
   Count alive = 0;
 
   void Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line);
@@ -262,13 +272,14 @@ struct NonDupeCollection {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const Row& row = rows[i];
       if (!row.alive) continue;
+      const char* p = TextAt(row.at);
       Finding host;
       host.kind = Kind::kNonDupeHost;
       host.level = LevelOf(host.kind);
-      host.line = lines[i];
-      host.address = row.adr.view();
-      host.sysop = row.sysop.view();
-      host.phone = row.phone.view();
+      host.line = row.line;
+      host.phone = std::string_view(p, row.phone_len);
+      host.address = std::string_view(p + row.phone_len, row.adr_len);
+      host.sysop = std::string_view(p + row.phone_len + row.adr_len, row.sysop_len);
       f(static_cast<const Finding&>(host));
     }
   }
@@ -286,14 +297,47 @@ struct NonDupeCollection {
   const bool straightforward;
 
  private:
-  void Sweep();
-  template <class Pred>
-  void KeepRowsIf(Pred keep) {
-    rows.KeepIf(keep, [this](std::size_t from, std::size_t to) { lines[to] = lines[from]; });
-    lines.Shrink(rows.size());
+  // The texts of a row take at most this many bytes; they never cross from
+  // one block into the next.
+  static constexpr std::size_t kRowText = FWID + ADRWID + FWID;
+  static constexpr int kTextShift = 14;
+  static constexpr std::size_t kTextBlock = std::size_t{1} << kTextShift;
+  const char* TextAt(std::uint64_t at) const { return text_[at >> kTextShift].get() + (at & (kTextBlock - 1)); }
+  char* TextAt(std::uint64_t at) { return text_[at >> kTextShift].get() + (at & (kTextBlock - 1)); }
+  std::string_view PhoneOf(const Row& row) const { return std::string_view(TextAt(row.at), row.phone_len); }
+  // Where texts of `n` bytes (at most kRowText) go at the end, a block
+  // allocated when none has room.
+  std::uint64_t TextEnd(std::size_t n) {
+    if ((text_end_ & (kTextBlock - 1)) + n > kTextBlock) text_end_ = (text_end_ | (kTextBlock - 1)) + 1;
+    if ((text_end_ >> kTextShift) == text_.size()) text_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+    return text_end_;
   }
+
+  // Per phone: the last row collected with it (row index + 1; 0: an empty
+  // slot), and the low half of the phone's hash (all a table of up to 2^32
+  // slots needs). The phone itself is read from that row; while the row is
+  // dead, no row collected with the phone is alive.
+  struct PhoneSlot {
+    std::uint32_t hash = 0;
+    std::uint32_t last = 0;
+  };
+
+  void Sweep();
+  // Keeps the rows for which `keep` answers true and moves their texts
+  // together; the blocks left empty are freed.
+  template <class Pred>
+  void KeepRowsIf(Pred keep);
   PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
+  // Enters row `index` (whose phone is `phone`, of hash `hash`) into by_phone.
+  void Chain(std::uint32_t index, std::string_view phone, std::uint64_t hash);
   void StrikeCollected(std::string_view phone);
+  // The phone table and filter, made on the first Add.
+  void Start();
+
+  std::vector<std::unique_ptr<char[]>> text_;
+  std::uint64_t text_end_ = 0;
+  std::vector<PhoneSlot> by_phone_;
+  std::size_t phones_ = 0;
 
   // A bit per phone of a collected entry, set by Add and renewed by Sweep; a
   // clear bit means no collected entry has the phone. The bit is taken from
@@ -325,7 +369,7 @@ struct NonDupeCollection {
     const std::size_t bit = FilterBit(phone);
     filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
-  std::vector<std::uint64_t> filter_ = std::vector<std::uint64_t>(kFilterBits / 64);
+  std::vector<std::uint64_t> filter_;
   const HashKey* key_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,23 +91,40 @@ TEST(NonDupeCollectionTest, StruckPhonesAsAPlainScan) {
   NonDupeCollection fast(key, TableMode::kIndexed), plain(key, TableMode::kPlainScan);
   Lcg rng(7);
   std::size_t added = 0;
+  std::map<int, std::tuple<std::string, std::string, std::string>> texts;
   for (int i = 0; i < 30000; ++i) {
     const std::string phone = SomePhone(rng);
     if (rng.Next(3) == 0) {
       ++added;
-      const std::string adr = "1:2/" + std::to_string(i);
-      fast.Add(adr, "Sysop", phone, i);
-      plain.Add(adr, "Sysop", phone, i);
+      // Addresses and sysops of every length up to beyond their widths.
+      const std::string adr = "1:2/" + std::to_string(i) + std::string(rng.Next(20), '.');
+      const std::string sysop = std::string(rng.Next(40), 'S') + std::to_string(i);
+      fast.Add(adr, sysop, phone, i);
+      plain.Add(adr, sysop, phone, i);
+      texts[i] = {adr.substr(0, ADRWID), sysop.substr(0, FWID), phone.substr(0, FWID)};
     } else {
       fast.StrikePhone(phone);
       plain.StrikePhone(phone);
     }
   }
-  std::vector<std::pair<Count, std::string>> a, b;
-  fast.ForEachHost([&a](const Finding& f) { a.emplace_back(f.line, std::string(f.phone)); });
-  plain.ForEachHost([&b](const Finding& f) { b.emplace_back(f.line, std::string(f.phone)); });
+  using Host = std::tuple<Count, std::string, std::string, std::string>;
+  std::vector<Host> a, b;
+  const auto take = [](std::vector<Host>& to) {
+    return [&to](const Finding& f) {
+      to.emplace_back(f.line, std::string(f.address), std::string(f.sysop), std::string(f.phone));
+    };
+  };
+  fast.ForEachHost(take(a));
+  plain.ForEachHost(take(b));
   EXPECT_EQ(a, b);
   EXPECT_FALSE(a.empty());
+  // Each kept its texts, cut to their widths, across the sweeps.
+  for (const auto& [line, adr, sysop, phone] : a) {
+    const auto& [want_adr, want_sysop, want_phone] = texts.at(static_cast<int>(line));
+    ASSERT_EQ(adr, want_adr);
+    ASSERT_EQ(sysop, want_sysop);
+    ASSERT_EQ(phone, want_phone);
+  }
   EXPECT_EQ(fast.alive, plain.alive);
   EXPECT_LT(fast.rows.size(), added) << "the struck-out rows were never swept";
 }

@@ -96,8 +96,54 @@ __attribute__((target("pclmul,ssse3"))) inline __m128i Fold(__m128i a, __m128i k
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00)), b);
 }
 
-// `crlf`: a CR LF follows the n bytes. Inlined into the two entry points
-// below, each compiled for its own instruction set.
+// Two blocks of 16 bytes at `b` as two 128-bit polynomials (as LoadBlock),
+// the earlier in the lower lane.
+__attribute__((target("pclmul,avx2,vpclmulqdq"))) inline __m256i LoadTwoBlocks(const unsigned char* b,
+                                                                                __m256i reverse) {
+  return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), reverse);
+}
+
+// Fold for two lanes at once.
+__attribute__((target("pclmul,avx2,vpclmulqdq"))) inline __m256i FoldTwo(__m256i a, __m256i k, __m256i b) {
+  return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(a, k, 0x11), _mm256_clmulepi64_epi128(a, k, 0x00)),
+                          b);
+}
+
+// The main loop of FoldBody with 256-bit carry-less multiplication: the
+// eight blocks two to a register, each still folded over the next 128
+// bytes. Leaves fewer than 128 bytes at p.
+[[gnu::noinline]] __attribute__((target("pclmul,avx2,vpclmulqdq"))) void FoldWide(__m128i* a, const unsigned char*& p,
+                                                                                  std::size_t& n) {
+  const __m256i reverse =
+      _mm256_broadcastsi128_si256(_mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m256i k = _mm256_broadcastsi128_si256(
+      _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low)));
+  __m256i y0 = _mm256_set_m128i(a[1], a[0]), y1 = _mm256_set_m128i(a[3], a[2]), y2 = _mm256_set_m128i(a[5], a[4]),
+          y3 = _mm256_set_m128i(a[7], a[6]);
+  const unsigned char* q = p;
+  std::size_t m = n;
+  for (; m >= 128; q += 128, m -= 128) {
+    y0 = FoldTwo(y0, k, LoadTwoBlocks(q, reverse));
+    y1 = FoldTwo(y1, k, LoadTwoBlocks(q + 32, reverse));
+    y2 = FoldTwo(y2, k, LoadTwoBlocks(q + 64, reverse));
+    y3 = FoldTwo(y3, k, LoadTwoBlocks(q + 96, reverse));
+  }
+  p = q;
+  n = m;
+  a[0] = _mm256_castsi256_si128(y0);
+  a[1] = _mm256_extracti128_si256(y0, 1);
+  a[2] = _mm256_castsi256_si128(y1);
+  a[3] = _mm256_extracti128_si256(y1, 1);
+  a[4] = _mm256_castsi256_si128(y2);
+  a[5] = _mm256_extracti128_si256(y2, 1);
+  a[6] = _mm256_castsi256_si128(y3);
+  a[7] = _mm256_extracti128_si256(y3, 1);
+}
+
+// `crlf`: a CR LF follows the n bytes; `wide`: the main loop takes 256-bit
+// registers. Inlined into the entry points below, each compiled for its own
+// instruction set.
+template <bool wide>
 [[gnu::always_inline]] __attribute__((target("pclmul,ssse3"))) inline unsigned FoldBody(unsigned crc,
                                                                                       const unsigned char* p,
                                                                                       std::size_t n, bool crlf) {
@@ -109,19 +155,34 @@ __attribute__((target("pclmul,ssse3"))) inline __m128i Fold(__m128i a, __m128i k
   if (n >= 112 + 128) {
     // Eight blocks at a time: A0 * x^896 + A1 * x^768 + ... + A7, each Ai
     // folded over the next 128 bytes, then the eight folded into one.
-    const __m128i k128 =
-        _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
     __m128i a1 = LoadBlock(p), a2 = LoadBlock(p + 16), a3 = LoadBlock(p + 32), a4 = LoadBlock(p + 48);
     __m128i a5 = LoadBlock(p + 64), a6 = LoadBlock(p + 80), a7 = LoadBlock(p + 96);
-    for (p += 112, n -= 112; n >= 128; p += 128, n -= 128) {
-      a = Fold(a, k128, LoadBlock(p));
-      a1 = Fold(a1, k128, LoadBlock(p + 16));
-      a2 = Fold(a2, k128, LoadBlock(p + 32));
-      a3 = Fold(a3, k128, LoadBlock(p + 48));
-      a4 = Fold(a4, k128, LoadBlock(p + 64));
-      a5 = Fold(a5, k128, LoadBlock(p + 80));
-      a6 = Fold(a6, k128, LoadBlock(p + 96));
-      a7 = Fold(a7, k128, LoadBlock(p + 112));
+    p += 112;
+    n -= 112;
+    if constexpr (wide) {
+      __m128i all[8] = {a, a1, a2, a3, a4, a5, a6, a7};
+      FoldWide(all, p, n);
+      a = all[0];
+      a1 = all[1];
+      a2 = all[2];
+      a3 = all[3];
+      a4 = all[4];
+      a5 = all[5];
+      a6 = all[6];
+      a7 = all[7];
+    } else {
+      const __m128i k128 =
+          _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+      for (; n >= 128; p += 128, n -= 128) {
+        a = Fold(a, k128, LoadBlock(p));
+        a1 = Fold(a1, k128, LoadBlock(p + 16));
+        a2 = Fold(a2, k128, LoadBlock(p + 32));
+        a3 = Fold(a3, k128, LoadBlock(p + 48));
+        a4 = Fold(a4, k128, LoadBlock(p + 64));
+        a5 = Fold(a5, k128, LoadBlock(p + 80));
+        a6 = Fold(a6, k128, LoadBlock(p + 96));
+        a7 = Fold(a7, k128, LoadBlock(p + 112));
+      }
     }
     const __m128i k16 = _mm_set_epi64x(static_cast<long long>(kFold.high[16]), static_cast<long long>(kFold.low[16]));
     a = Fold(Fold(Fold(Fold(Fold(Fold(Fold(a, k16, a1), k16, a2), k16, a3), k16, a4), k16, a5), k16, a6), k16, a7);
@@ -152,20 +213,26 @@ __attribute__((target("pclmul,ssse3"))) inline __m128i Fold(__m128i a, __m128i k
 
 __attribute__((target("pclmul,ssse3"))) unsigned FoldClmul(unsigned crc, const unsigned char* p, std::size_t n,
                                                            bool crlf) {
-  return FoldBody(crc, p, n, crlf);
+  return FoldBody<false>(crc, p, n, crlf);
 }
 
 // The same with the three-operand AVX forms: no register copies, the loads
 // taken into the byte shuffles.
 __attribute__((target("pclmul,avx"))) unsigned FoldClmulAvx(unsigned crc, const unsigned char* p, std::size_t n,
                                                             bool crlf) {
-  return FoldBody(crc, p, n, crlf);
+  return FoldBody<false>(crc, p, n, crlf);
+}
+
+// The same with the main loop on 256-bit registers, half the instructions.
+__attribute__((target("pclmul,avx2,vpclmulqdq"))) unsigned FoldClmulWide(unsigned crc, const unsigned char* p,
+                                                                         std::size_t n, bool crlf) {
+  return FoldBody<true>(crc, p, n, crlf);
 }
 
 #endif
 
 struct Paths {
-  std::array<CrcPath, 3> list{};
+  std::array<CrcPath, 4> list{};
   std::size_t count = 0;
 };
 
@@ -176,6 +243,9 @@ Paths FindPaths() {
   if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3")) {
     p.list[p.count++] = CrcPath::kClmul;
     if (__builtin_cpu_supports("avx")) p.list[p.count++] = CrcPath::kClmulAvx;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq")) {
+      p.list[p.count++] = CrcPath::kClmulWide;
+    }
   }
 #endif
   return p;
@@ -201,9 +271,17 @@ void Crc16Xmodem::Update(const char* data, std::size_t n, bool crlf) {
   unsigned crc = crc_;
 #if defined(__x86_64__)
   if (n >= 16 && path_ != CrcPath::kTables) {
-    crc_ = static_cast<std::uint16_t>(path_ == CrcPath::kClmulAvx ? FoldClmulAvx(crc, p, n, crlf)
-                                                                  : FoldClmul(crc, p, n, crlf));
-    return;
+    switch (path_) {
+      case CrcPath::kClmulWide:
+        crc_ = static_cast<std::uint16_t>(FoldClmulWide(crc, p, n, crlf));
+        return;
+      case CrcPath::kClmulAvx:
+        crc_ = static_cast<std::uint16_t>(FoldClmulAvx(crc, p, n, crlf));
+        return;
+      default:
+        crc_ = static_cast<std::uint16_t>(FoldClmul(crc, p, n, crlf));
+        return;
+    }
   }
 #endif
   for (; n >= 16; n -= 16, p += 16) crc = Step16(crc, p);

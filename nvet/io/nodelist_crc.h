@@ -16,9 +16,9 @@
 namespace nvet {
 
 // The ways the check value can be worked out: sixteen table look-ups for
-// sixteen bytes, or folding by carry-less multiplication (SSSE3 forms, or
-// AVX forms where the processor has them).
-enum class CrcPath { kTables, kClmul, kClmulAvx };
+// sixteen bytes, or folding by carry-less multiplication (SSSE3 forms, AVX
+// forms, or 256-bit forms where the processor has them).
+enum class CrcPath { kTables, kClmul, kClmulAvx, kClmulWide };
 
 // The paths this processor can run, the portable one first; the last is the
 // fastest.

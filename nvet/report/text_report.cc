@@ -163,17 +163,37 @@ static_assert([] {
 
 }  // namespace
 
+namespace {
+
+// The kinds of the standards' rules show the sysop with blanks for its
+// underscores.
+constexpr bool FtsSysopsSpaced() {
+  for (std::size_t k = static_cast<std::size_t>(kFirstFtsKind); k < kKindCount; ++k) {
+    if (SysopFormOf(static_cast<Kind>(k)) != SysopForm::kSpaced) return false;
+  }
+  return true;
+}
+static_assert(FtsSysopsSpaced(), "FtsRow writes every sysop spaced");
+
+}  // namespace
+
 void TextReport::FtsRow(const Finding& f) {
   if (line_numbers_ || !header_written_) return Line(f, FtsMessage(f.kind), f.detail);
-  const std::string_view detail = f.detail;
+  const std::string_view detail = f.detail, sysop = f.sysop;
   const std::size_t n =
-      AtLeast(f.address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + f.sysop.size() + 2;
+      AtLeast(f.address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + sysop.size() + 2;
   char* o = out_.Room(n + kSlack);
   o = Right<ADRWID>(o, f.address);
   std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(f.kind)], ERRWID);
   o = Right<ERRWID>(o + ERRWID, detail);
   *o++ = ' ';
-  out_.Commit(SysopAndLineEnd(o, f));
+  // The sysop cell and the line end, as SysopAndLineEnd writes them.
+  Copy(o, sysop.data(), sysop.size());
+  UnderscoresAsBlanks(o, sysop.size());
+  o += sysop.size();
+  o[0] = '\r';
+  o[1] = '\n';
+  out_.Commit(o + 2);
 }
 
 void TextReport::Listing(const Finding& f) {
