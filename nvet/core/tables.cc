@@ -78,7 +78,7 @@ NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, 
 void NonDupeCollection::Chain(std::uint32_t index, std::string_view phone, std::uint64_t hash) {
   PhoneSlot* slot = &SlotOf(phone, hash);
   if (slot->last == 0) {
-    if ((phones_ + 1) * 2 > by_phone_.size()) {
+    if (Crowded(phones_ + 1, by_phone_.size())) {
       // Grow: every phone into a table twice the size. The phones differ,
       // so each goes to the first empty slot from its place on.
       std::vector<PhoneSlot> old(by_phone_.size() * 2);
@@ -165,7 +165,7 @@ void NonDupeCollection::KeepRowsIf(Pred keep) {
 void NonDupeCollection::Sweep() {
   KeepRowsIf([](const Row& row) { return row.alive; });
   std::size_t size = 64;
-  while (size < 2 * rows.size()) size *= 2;
+  while (Crowded(rows.size(), size)) size *= 2;
   by_phone_.assign(size, PhoneSlot{});
   phones_ = 0;
   filter_.assign(filter_.size(), 0);

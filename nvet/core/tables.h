@@ -322,6 +322,10 @@ struct NonDupeCollection {
     std::uint32_t last = 0;
   };
 
+  // Whether `phones` phones fill more than three quarters of `slots` slots:
+  // the table is grown before that. The keyed hash spreads the phones, and
+  // most phones that are not collected are told apart by the filter first.
+  static bool Crowded(std::size_t phones, std::size_t slots) { return phones * 4 > slots * 3; }
   void Sweep();
   // Keeps the rows for which `keep` answers true and moves their texts
   // together; the blocks left empty are freed.

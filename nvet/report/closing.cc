@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "nvet/core/fts_list.h"
+#include "nvet/report/in_place.h"
 #include "pcstring/formstr.h"
 #include "pcstring/pcstring.h"
 
@@ -16,12 +17,6 @@ constexpr std::size_t kHeadingWidth = 79;
 void Section(TextOut& o, std::string_view title) {
   o.EndLine();
   o.Line(Heading(title));
-}
-
-std::string Spaced(std::string_view s) {
-  std::string out(s);
-  std::replace(out.begin(), out.end(), '_', ' ');
-  return out;
 }
 
 void CountLine(TextOut& o, const Totals& t, Count count, std::string_view label) {
@@ -187,11 +182,21 @@ void WRITENONDUPEREPORT(TextOut& o, const NonDupeCollection& hosts, const Totals
   o.PutRight("sysop", wide_name + 1);
   o.Line(" phone");
   o.EndLine();
+  // Each row written in place: the address and the sysop (blanks for its
+  // underscores) right-aligned in their columns, a blank, the phone.
+  const std::size_t adr_end = wide_adr + 1, sysop_end = adr_end + wide_name + 1;
   hosts.ForEachHost([&](const Finding& host) {
-    o.PutRight(host.address, wide_adr + 1);
-    o.PutRight(Spaced(host.sysop), wide_name + 1);
-    o.Put(' ');
-    o.Line(host.phone);
+    char* row = o.Room(sysop_end + 1 + host.phone.size() + 2 + in_place::kSlack);
+    for (std::size_t i = 0; i < sysop_end; i += 8) in_place::StoreWord(row + i, in_place::kBlankWord);
+    in_place::Copy(row + adr_end - host.address.size(), host.address.data(), host.address.size());
+    char* sysop = row + sysop_end - host.sysop.size();
+    in_place::Copy(sysop, host.sysop.data(), host.sysop.size());
+    in_place::UnderscoresAsBlanks(sysop, host.sysop.size());
+    row[sysop_end] = ' ';
+    char* end = in_place::Copy(row + sysop_end + 1, host.phone.data(), host.phone.size());
+    end[0] = '\r';
+    end[1] = '\n';
+    o.Commit(end + 2);
   });
   const Count count = hosts.alive;
   const std::string share = Share(count, t.HOSTCOUNT) + "%";

@@ -32,10 +32,18 @@ NVET_INLINE std::uint64_t LoadWord(const char* p) {
 }
 NVET_INLINE void StoreWord(char* p, std::uint64_t w) { std::memcpy(p, &w, 8); }
 
-// Copies `n` bytes to `o`; short texts (most cells) without a library call.
+// Copies `n` bytes to `o`; texts of up to 64 bytes (the cells, the fixed
+// texts of a row) without a library call.
 NVET_INLINE char* Copy(char* o, const char* s, std::size_t n) {
-  if (n > 32) {
+  if (n > 64) {
     std::memcpy(o, s, n);
+  } else if (n > 32) {
+    // The first and the last 32 bytes, overlapping in the middle.
+    std::uint64_t w[8];
+    for (std::size_t i = 0; i < 4; ++i) w[i] = LoadWord(s + 8 * i);
+    for (std::size_t i = 0; i < 4; ++i) w[4 + i] = LoadWord(s + n - 32 + 8 * i);
+    for (std::size_t i = 0; i < 4; ++i) StoreWord(o + 8 * i, w[i]);
+    for (std::size_t i = 0; i < 4; ++i) StoreWord(o + n - 32 + 8 * i, w[4 + i]);
   } else if (n >= 16) {
     const std::uint64_t a = LoadWord(s), b = LoadWord(s + 8);
     const std::uint64_t c = LoadWord(s + n - 16), d = LoadWord(s + n - 8);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST(InPlaceTest, FirstByteJsonCannotTakeIsFound) {
   }
   const std::string edges = " ~!/09AZaz{}";
   std::vector<char> room(edges.size() + kSlack);
-  Copy(room.data(), edges.data(), edges.size());
+  std::copy(edges.begin(), edges.end(), room.begin());
   EXPECT_EQ(FirstNotJsonPlain(room.data(), edges.size()), edges.size());
   EXPECT_EQ(FirstNotJsonPlainPortable(room.data(), edges.size()), edges.size());
 }

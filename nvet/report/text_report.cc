@@ -72,7 +72,7 @@ std::size_t AtLeast(std::size_t n, std::size_t width) { return n < width ? width
 
 // A row's last cell, the sysop (blanks for underscores where its kind shows
 // it so), and the line end at `o`; answers the end of the row.
-char* SysopAndLineEnd(char* o, const Finding& f) {
+NVET_INLINE char* SysopAndLineEnd(char* o, const Finding& f) {
   Copy(o, f.sysop.data(), f.sysop.size());
   if (SysopFormOf(f.kind) == SysopForm::kSpaced) UnderscoresAsBlanks(o, f.sysop.size());
   o += f.sysop.size();
@@ -104,7 +104,7 @@ class Joined {
 void TextReport::Row(const Finding& f, std::string_view bad, std::string_view suggest, RowForm form) {
   const bool literal = form == RowForm::kLiteral;
   if (!header_written_) WriteFlagReportHeader();
-  char number[40];  // room for Copy's word-wide loads
+  char number[72];  // room for Copy's word-wide loads
   std::size_t number_size = 0;
   if (line_numbers_) {
     const auto r = std::to_chars(number, number + sizeof number, f.line);
