@@ -31,7 +31,7 @@ class EntryCheck {
   // (as the reader found them): a line no longer is not scanned again.
   // `known`: the flag field as the checker's flag memory numbered it (see
   // FlagCheck::Check).
-  void Check(std::string_view line, FtsList& out, const LineMarks* marks = nullptr, KnownField known = {});
+  void Check(std::string_view line, FtsList& out, const LineMarks* marks = nullptr, const KnownField& known = {});
 
   // The address of the entry last checked: zone:net/node, or net/node before
   // the first Zone entry; a Zone, Region or Host entry is its net's node 0.
@@ -62,7 +62,7 @@ class EntryCheck {
   // Check for a comment line, an entry the reader gave no marks of, or one
   // without seven commas (out of line: the usual entry's path stays short);
   // the line's length is checked already.
-  [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given, KnownField known);
+  [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given, const KnownField& known);
   // CheckFields for an entry with all seven commas at `comma`.
   [[gnu::noinline]] static void CheckUsualFields(std::string_view line, const std::uint8_t* comma, FtsList& out);
   // The line is an entry with these fields: its address and scope follow.
@@ -101,7 +101,7 @@ class EntryCheck {
 
 // The usual entry's path, inlined into the per-line step of the run.
 [[gnu::always_inline]] inline void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given,
-                                                    KnownField known) {
+                                                    const KnownField& known) {
   out.Clear();
   CheckLineLength(line, out);
   // The commas and the last byte out of range from the reader's marks (one

@@ -56,7 +56,7 @@ class FlagCheck {
   // line), tells the field's number: a field checked before under that
   // number is answered from what it gave without looking for its text.
   void Check(std::string_view flags, std::string_view name, std::string_view phone, FtsList& out,
-             KnownField known = {}) {
+             const KnownField& known = {}) {
     if (known.number == KnownField::kNone || known.text.data() != flags.data() || known.text.size() != flags.size()) {
       CheckText(flags, name, phone, out);
       return;

@@ -2,7 +2,7 @@
 
 namespace nvet {
 
-void FtsRun::Line(const LineReader& in, Count number, FindingList& findings, fts::KnownField known) {
+void FtsRun::Line(const LineReader& in, Count number, FindingList& findings, const fts::KnownField& known) {
   const std::string_view whole = in.WholeLine();
   entry_.Check(whole, entry_list_, &in.Marks(), known);
   file_.Line(whole, number, entry_.MayHoldLineFeed(), in.WholeLineInBuffer());

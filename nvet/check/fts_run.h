@@ -46,9 +46,14 @@ class FtsRun {
   // of it, which stay in front), each with the entry's own address and
   // sysop; their texts are valid until the next line. One call a line, out
   // of the reading loop: the entry checks, the file checks and the check
-  // value. `known`: the flag field as the checker's flag memory numbered it
-  // (see KnownFieldOf).
-  void Line(const LineReader& in, Count number, FindingList& findings, fts::KnownField known = {});
+  // value.
+  void Line(const LineReader& in, Count number, FindingList& findings) { Line(in, number, findings, {}); }
+  // The same for the line the checker made `entry` of, with the flag memory
+  // it used: a flag field the memory numbered is found again by its number
+  // (the findings go to entry.findings).
+  void Line(const LineReader& in, Count number, Entry& entry, const FlagMemory& memory) {
+    Line(in, number, entry.findings, KnownFieldOf(entry, memory));
+  }
 
   // The flag field of the line `entry` was made of last, as `memory`
   // numbered it: none when its flags were not analysed.
@@ -64,6 +69,7 @@ class FtsRun {
 
  private:
   void AddEntryFindings(Count number, FindingList& findings);
+  void Line(const LineReader& in, Count number, FindingList& findings, const fts::KnownField& known);
 
   fts::EntryCheck entry_;
   fts::FileCheck file_;
