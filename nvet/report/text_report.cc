@@ -137,6 +137,18 @@ void TextReport::Line(const Finding& f, std::string_view bad, std::string_view s
 
 void TextReport::Literal(const Finding& f, std::string_view literal) { Row(f, literal, {}, RowForm::kLiteral); }
 
+void TextReport::FalseURow(const Finding& f, std::string_view flag) {
+  if (line_numbers_ || !header_written_) return Row(f, flag, f.valid, RowForm::kFalseU);
+  const std::size_t n = AtLeast(f.address.size(), ADRWID) + AtLeast(flag.size() + 1, ERRWID) +
+                        AtLeast(f.valid.size(), ERRWID) + 1 + f.sysop.size() + 2;
+  char* o = out_.Room(n + kSlack);
+  o = Right<ADRWID>(o, f.address);
+  o = Right<ERRWID>(o, 'U', flag);
+  o = Right<ERRWID>(o, f.valid);
+  *o++ = ' ';
+  out_.Commit(SysopAndLineEnd(o, f));
+}
+
 namespace {
 
 // The 'bad' cell of each kind of the standards' rules: its wording
@@ -230,7 +242,7 @@ void TextReport::Listing(const Finding& f) {
       return Line(f, Cut(f.flag_checked, MSGWID), "            ????");
     case Kind::kFalseU:
       // The row holds 32 characters, its "U" included; with --fts the whole flag.
-      return Row(f, fts_ ? f.flag_checked : Cut(f.flag_checked, FWID - 1), f.valid, RowForm::kFalseU);
+      return FalseURow(f, fts_ ? f.flag_checked : Cut(f.flag_checked, FWID - 1));
     case Kind::kExclusive:
       return Line(f, Joined({"excl. ", f.flag_checked, " ", f.second_checked}, shown_).text(), f.flag_checked);
     case Kind::kDupeZone:

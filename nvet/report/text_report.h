@@ -58,6 +58,9 @@ class TextReport : public FindingSink {
   void Row(const Finding& f, std::string_view bad, std::string_view suggest, RowForm form);
   void Line(const Finding& f, std::string_view bad, std::string_view suggest);
   void Literal(const Finding& f, std::string_view literal);
+  // The row of a false 'U' flag (the most frequent row): Row's kFalseU form,
+  // written straight when no line number goes in front.
+  void FalseURow(const Finding& f, std::string_view flag);
   // The row of a finding of the standards' rules: its kind's wording in the
   // 'bad' column, its detail in the 'suggest' column (as Line writes it).
   void FtsRow(const Finding& f);
