@@ -345,29 +345,20 @@ struct NonDupeCollection {
 
   // A bit per phone of a collected entry, set by Add and renewed by Sweep; a
   // clear bit means no collected entry has the phone. The bit is taken from
-  // the length and the first and last bytes: a phone whose bit is set by
-  // others (or on purpose) only costs the hashed look-up.
+  // the length and the last eight bytes (the whole of a shorter phone), by
+  // one multiplication whose top bits depend on all of them: a phone whose
+  // bit is set by others (or on purpose) only costs the hashed look-up.
   static constexpr int kFilterShift = 15;
   static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
   static std::size_t FilterBit(std::string_view phone) {
     const std::size_t n = phone.size();
-    const char* p = phone.data();
-    std::uint64_t a = 0, b = 0;
+    std::uint64_t w;
     if (n >= 8) {
-      std::memcpy(&a, p, 8);
-      std::memcpy(&b, p + n - 8, 8);
-    } else if (n >= 4) {
-      std::uint32_t x, y;
-      std::memcpy(&x, p, 4);
-      std::memcpy(&y, p + n - 4, 4);
-      a = x;
-      b = y;
-    } else if (n > 0) {
-      a = static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-          std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+      std::memcpy(&w, phone.data() + n - 8, 8);
+    } else {
+      w = ShortWord(phone.data(), n);
     }
-    const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ ((b + n) * 0xC2B2AE3D27D4EB4Full);
-    return static_cast<std::size_t>((h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull >> (64 - kFilterShift));
+    return static_cast<std::size_t>(((w ^ n) * 0x9E3779B97F4A7C15ull) >> (64 - kFilterShift));
   }
   void SetFilterBit(std::string_view phone) {
     const std::size_t bit = FilterBit(phone);
