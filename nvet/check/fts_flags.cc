@@ -638,6 +638,8 @@ std::uint32_t FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, s
   if (!table_.empty()) {
     if (number == KnownField::kNone) {
       ref = Remember(field, true, tag, free);
+    } else if (block_items_.empty() && (present_ & coordinator_names_) == 0) {
+      NoteNumber(number, kGivesNothing);  // nothing to keep but that
     } else if ((ref = Remember(field, false, 0, 0)) != 0) {
       NoteNumber(number, ref);
     }

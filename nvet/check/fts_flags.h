@@ -67,6 +67,10 @@ class FlagCheck {
       CheckNumbered(flags, name, phone, out, known.number);
       return;
     }
+    if (refs[at] == kGivesNothing) {
+      present_ = 0;
+      return;
+    }
     const char* text = TextOf(refs[at]);
     if (text[-1] == 0) {
       present_ = 0;  // the usual field: nothing to hand on
@@ -213,7 +217,9 @@ class FlagCheck {
   std::size_t table_used_ = 0;  // the slots in use
   // The refs of the fields by their numbers (KnownField): by number / 2,
   // the even numbers' in the first, the odd ones' in the second; 0 for a
-  // number not met yet.
+  // number not met yet, kGivesNothing for a field without findings and
+  // without coordinator flags (nothing of it is kept).
+  static constexpr std::uint32_t kGivesNothing = UINT32_MAX;
   std::vector<std::uint32_t> by_number_[2];
   std::size_t fields_kept_ = 0;
   // The fields' texts by their index, in chunks of 2^texts_shift_.

@@ -218,7 +218,8 @@ TEST(FtsFlagsTest, RememberedFieldsGiveTheFindingsOfFreshOnes) {
 // the name and phone of each entry taken afresh.
 TEST(FtsFlagsTest, NumberedFieldsGiveTheFindingsOfFreshOnes) {
   const std::string fields[] = {"IBN,ITN:2323,V32B,V32", "INA:,IBN", "CM,U,ZEC,NEC,IBN", "IBN:host.example.org",
-                                "U,NC,REC,RPK,NPK,IBN:24554", "", "XA,IEM:x@y.org,IBN,#24", "CM,XA,V32B,V42B,V32,V42"};
+                                "U,NC,REC,RPK,NPK,IBN:24554", "", "XA,IEM:x@y.org,IBN,#24", "CM,XA,V32B,V42B,V32,V42",
+                                "CM,XA", "XA,U,ZEC", "U,NC"};  // the last two: coordinator flags alone
   const char* const names[] = {"Some_BBS", "bbs.example.com"};
   const char* const phones[] = {"1-800-555-0100", "000-192-0-2-1"};
   const HashKey key(11);
