@@ -319,7 +319,7 @@ TEST(CheckerTest, FieldsAtTheEdgesOfTheCommonShape) {
     for (int i = 0; i < n; ++i) s += (i == 0 ? "" : ",") + flag + std::to_string(i);
     return s;
   };
-  const std::string fields[] = {
+  std::vector<std::string> fields = {
       elements(33, "V"), elements(33, "V") + ",", elements(34, "V"), elements(32, "V") + ",U,ZEC",
       "ABCDEFGH,CM", "ABCDEFGHI,CM", "abcdefgh,cm", "CM,ABCD", "ABCD,CM",
       "U" + std::string(31, 'Q'), "U" + std::string(32, 'Q'), "CM,U," + std::string(31, 'Q'),
@@ -329,6 +329,13 @@ TEST(CheckerTest, FieldsAtTheEdgesOfTheCommonShape) {
       "CM,FOO,isdn,BAR", "CM,X A", "CM,,XA", ",CM", "CM,", "CM,V31,V32,V33,V31",
       "MA,MB", "MA,CM,U,CM", "CM,U,MA,MB",
   };
+  // Long fields, their commas and their user flags at every place around
+  // the 64th and 128th bytes.
+  for (int shift = 1; shift <= 8; ++shift) {
+    const std::string lead(static_cast<std::size_t>(shift), 'Q');
+    fields.push_back(lead + "," + elements(30, "CM"));
+    fields.push_back(lead + "," + elements(20, "V3") + "," + elements(5, "UZEC") + ",");
+  }
   std::vector<std::string> lines;
   int number = 0;
   for (const char* speed : {"9600", "300"}) {

@@ -253,7 +253,7 @@ void FlagMemory::AddCounts(Span& kept, Totals& t) {
   if (times == 0) return;
   kept.found = 0;
   const std::uint32_t* w = field_words_.data() + kept.at;
-  for (const std::uint32_t *v = w + 2, *end = w + 2 + w[1]; v != end; ++v) t.VALIDCOUNT[*v] += times;
+  for (const std::uint32_t *v = w + 1, *end = w + 1 + (w[0] >> 16); v != end; ++v) t.VALIDCOUNT[*v] += times;
 }
 
 void FlagMemory::AddFoundCounts(Totals& t) {

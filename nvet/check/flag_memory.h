@@ -73,9 +73,10 @@ class FlagMemory {
 
   // The outcome of the analysis of the flag field `field` (as read), as the
   // words the analysis laid it out in, or an empty span when the field is
-  // not remembered. Valid until the next KeepField. An outcome's second word
-  // tells how many VALID entries follow it: each time FindField finds it, their
-  // counts are raised once more, not at once but by AddFoundCounts.
+  // not remembered. Valid until the next KeepField. The top half of an
+  // outcome's first word tells how many VALID entries follow it: each time
+  // FindField finds it, their counts are raised once more, not at once but by
+  // AddFoundCounts.
   std::span<const std::uint32_t> FindField(std::string_view field) {
     if (!remember_) return {};
     if (field.size() <= kShortField) {

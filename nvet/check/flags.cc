@@ -143,18 +143,22 @@ void CHECKEXCLUSIVE(const CheckContext& c, Entry& e, const FlagMemory& m, Totals
 
 // The outcome of a flag field's analysis, as remembered (FlagMemory), is a
 // list of words:
-//   the indicator bits (kIsFlag ...) and how many VALID counts follow,
-//   the VALID entries whose counts the field raises (its false 'U' flags
-//   always, its regular flags with KEEPCOUNT);
+//   the indicator bits (kIsFlag ...) | how many VALID counts follow << 16,
+//   the VALID entries whose counts the field raises (its false 'U' flags'
+//   first, always; its regular flags' with KEEPCOUNT);
 // and, with kMore:
-//   how many EXCL counts, findings, unknown flags, false 'U' flags and broken
-//   pairs follow, and how many elements the field had (with kTooMany);
-//   the EXCL pairs whose counts it raises (KEEPCOUNT);
+//   how many findings | how many unknown flags << 16,
+//   how many false 'U' flags | how many broken pairs << 16,
+//   how many elements the field had (with kTooMany only);
+//   the EXCL pairs whose counts it raises (one per broken pair, KEEPCOUNT);
 //   the findings of the analysis: kind, flag, flag as checked, second flag,
 //   second flag as checked;
 //   the unknown regular flags (as checked);
-//   the false 'U' flags (as checked) and the VALID entry each equals;
+//   the false 'U' flags (as checked), each equal to the VALID entry of its
+//   place among the first counts;
 //   the broken pairs: first flag, second flag (as checked), the EXCL pair.
+// (All those numbers stay below 2^16: at most kMaxRememberedCounts counts,
+// false 'U' flags and broken pairs, fewer findings than flags squared.)
 // A flag is a word, its offset in the field << 16 | its length: "as written"
 // of FLAGFIELD, "as checked" of CHECKEDFIELD. Nothing in it depends on the
 // entry but on its field (and on the run's options and configuration): the
@@ -245,10 +249,9 @@ bool Remember(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, std::si
   const bool more = (bits & ~(kIsFlag | kIsdn)) != 0 || unknown != 0 || findings != 0 || !e.FEXCL.empty();
   set(more, kMore);
   const std::size_t counts = e.FALSEUFLAGS.size() + (count ? valid : 0);
-  r.resize(2 + counts);
+  r.resize(1 + counts);
   std::uint32_t* w = r.data();
-  *w++ = bits;
-  *w++ = static_cast<std::uint32_t>(counts);
+  *w++ = bits | static_cast<std::uint32_t>(counts) << 16;
   for (const auto& [flag, v] : e.FALSEUFLAGS) *w++ = static_cast<std::uint32_t>(v);
   if (count && e.ISFLAG) {
     for (const FlagMemory::FlagInfo& info : e.FLAGINFO) {
@@ -260,12 +263,9 @@ bool Remember(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, std::si
   }
   if (!more) return true;
   const std::string_view field = e.FLAGFIELD, checked = e.CHECKEDFIELD;
-  r.push_back(count ? static_cast<std::uint32_t>(e.FEXCL.size()) : 0);
-  r.push_back(static_cast<std::uint32_t>(findings));
-  r.push_back(static_cast<std::uint32_t>(unknown));
-  r.push_back(static_cast<std::uint32_t>(e.FALSEUFLAGS.size()));
-  r.push_back(static_cast<std::uint32_t>(e.FEXCL.size()));
-  r.push_back(e.TOOMANY ? static_cast<std::uint32_t>(elements) : 0);
+  r.push_back(static_cast<std::uint32_t>(findings | unknown << 16));
+  r.push_back(static_cast<std::uint32_t>(e.FALSEUFLAGS.size() | e.FEXCL.size() << 16));
+  if (e.TOOMANY) r.push_back(static_cast<std::uint32_t>(elements));
   if (count) {
     for (const Entry::Broken& b : e.FEXCL) r.push_back(static_cast<std::uint32_t>(b.pair));
   }
@@ -281,10 +281,7 @@ bool Remember(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, std::si
       if (e.FLAGINFO[i].valid_len == 0) r.push_back(FlagWord(e.FLAGS[i], checked));
     }
   }
-  for (const auto& [flag, v] : e.FALSEUFLAGS) {
-    r.push_back(FlagWord(flag, checked));
-    r.push_back(static_cast<std::uint32_t>(v));
-  }
+  for (const auto& [flag, v] : e.FALSEUFLAGS) r.push_back(FlagWord(flag, checked));
   for (const Entry::Broken& b : e.FEXCL) {
     r.push_back(FlagWord(b.first, checked));
     r.push_back(FlagWord(b.second, checked));
@@ -333,13 +330,13 @@ void TakeCheckedField(const CheckContext& c, Entry& e) {
 // What STRIPKNOWN does, from the outcome `r` just put together for the
 // entry's field: the counts of its regular flags are raised (by Remember,
 // those of its false 'U' flags by TakeUserFlags), its unknown flags listed.
-void TakeKnown(Entry& e, std::span<const std::uint32_t> r) {
-  const std::uint32_t bits = r[0];
-  const std::uint32_t* w = r.data() + 2 + r[1];
+void TakeKnown(const CheckContext& c, Entry& e, std::span<const std::uint32_t> r) {
+  const std::uint32_t bits = r[0] & 0xFFFF;
+  const std::uint32_t* w = r.data() + 1 + (r[0] >> 16);
   e.COUNTED = true;
   if ((bits & kMore) == 0) return;
-  const std::uint32_t excl_counts = w[0], findings = w[1], unknown = w[2];
-  w += 6 + excl_counts + 5 * findings;
+  const std::uint32_t findings = w[0] & 0xFFFF, unknown = w[0] >> 16, broken = w[1] >> 16;
+  w += 2 + ((bits & kTooMany) != 0 ? 1 : 0) + (c.options.KEEPCOUNT ? broken : 0) + 5 * findings;
   if (unknown != 0) e.ISBAD = true;
   for (const std::uint32_t* last = w + unknown; w != last; ++w) e.BADFLAGS.push_back(FlagOf(*w, e.CHECKEDFIELD));
 }
@@ -347,12 +344,13 @@ void TakeKnown(Entry& e, std::span<const std::uint32_t> r) {
 // Takes the remembered outcome `r` of the entry's field: the same
 // indicators, findings, lists and counts as its analysis gives.
 void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std::span<const std::uint32_t> r) {
-  const std::uint32_t bits = r[0];
+  const std::uint32_t bits = r[0] & 0xFFFF;
   e.REPLAYED = e.COUNTED = true;
   e.ISFLAG = (bits & kIsFlag) != 0;
   e.FIELDISDN = (bits & kIsdn) != 0;
   // The VALID counts are raised by FlagMemory::AddFoundCounts.
-  const std::uint32_t* w = r.data() + 2 + r[1];
+  const std::uint32_t* const valid = r.data() + 1;
+  const std::uint32_t* w = valid + (r[0] >> 16);
   if ((bits & kMore) == 0) return;
   e.ISEMPTY = (bits & kEmpty) != 0;
   e.ISEMBEDDED = (bits & kEmbedded) != 0;
@@ -366,10 +364,12 @@ void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std:
   e.ISEXCL = (bits & kExcl) != 0;
   e.ISBAD = (bits & kBad) != 0;
   e.TOOMANY = (bits & kTooMany) != 0;
-  const std::uint32_t excl_counts = w[0], findings = w[1], unknown = w[2], false_u = w[3], broken = w[4];
-  if (e.TOOMANY) e.ELEMENTS = std::to_string(w[5]);
-  w += 6;
-  for (const std::uint32_t* end = w + excl_counts; w != end; ++w) ++t.EXCLCOUNT[*w];
+  const std::uint32_t findings = w[0] & 0xFFFF, unknown = w[0] >> 16, false_u = w[1] & 0xFFFF, broken = w[1] >> 16;
+  w += 2;
+  if (e.TOOMANY) e.ELEMENTS = std::to_string(*w++);
+  if (c.options.KEEPCOUNT) {
+    for (const std::uint32_t* end = w + broken; w != end; ++w) ++t.EXCLCOUNT[*w];
+  }
   if (findings + unknown + false_u + broken == 0) return;
   TakeCheckedField(c, e);
   const std::string_view field = e.FLAGFIELD, checked = e.CHECKEDFIELD;
@@ -383,7 +383,7 @@ void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std:
   }
   if (unknown != 0) e.ISBAD = true;
   for (const std::uint32_t* end = w + unknown; w != end; ++w) e.BADFLAGS.push_back(FlagOf(*w, checked));
-  for (std::uint32_t k = 0; k < false_u; ++k, w += 2) e.FALSEUFLAGS.emplace_back(FlagOf(w[0], checked), w[1]);
+  for (std::uint32_t k = 0; k < false_u; ++k, ++w) e.FALSEUFLAGS.emplace_back(FlagOf(*w, checked), valid[k]);
   for (std::uint32_t k = 0; k < broken; ++k, w += 3) {
     e.FEXCL.push_back(Entry::Broken{FlagOf(w[0], checked), FlagOf(w[1], checked), w[2]});
   }
@@ -547,80 +547,104 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   const char* p = checked.data();
   const std::size_t n = checked.size();
   if (n > LineReader::kMaxLine) return false;
-  // The ends of the elements (their commas, the field's end last).
-  std::uint8_t ends[MAXFLAGS + 1];
-  std::size_t count = 0;
+  // The field copied a word at a time, zero-padded by two words behind its
+  // last byte, so that every flag in it is loaded as one word; and the ends
+  // of its elements (its commas, the field's end last) as one bit per byte.
+  char bytes[LineReader::kMaxLine + 17];
+  std::uint64_t ends[(LineReader::kMaxLine + 1 + 63) / 64] = {};
+  std::uint64_t blanks = 0;
+  // The high bits of the bytes of `hits` as eight bits (each byte's own
+  // bit of the product: no two of its terms meet).
+  const auto bits_of = [](std::uint64_t hits) { return ((hits >> 7) * 0x0102040810204080ull) >> 56; };
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const std::uint64_t w = LoadWord(p + i);
-    if (BytesEqual(w, ' ') != 0) return false;
-    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
-      if (count == MAXFLAGS) return false;
-      ends[count++] = static_cast<std::uint8_t>(i + FirstMarked(hits));
+    StoreWord(bytes + i, w);
+    blanks |= BytesEqual(w, ' ');
+    ends[i / 64] |= bits_of(BytesEqual(w, FS)) << (i % 64);
+  }
+  // The last bytes as a word: loaded as the field's last eight, or
+  // zero-padded when the field is shorter (none: zero). A zero byte is
+  // neither a blank nor a comma.
+  const std::uint64_t last = i == n ? 0 : n >= 8 ? LoadWord(p + n - 8) >> (8 * (8 - (n - i))) : ShortWord(p, n);
+  StoreWord(bytes + i, last);
+  StoreWord(bytes + i + 8, 0);
+  blanks |= BytesEqual(last, ' ');
+  ends[i / 64] |= bits_of(BytesEqual(last, FS)) << (i % 64);
+  if (blanks != 0) return false;
+  if (!e.ISTRAIL) ends[n / 64] |= std::uint64_t{1} << (n % 64);
+  // The elements one by one: `end` the end of the next, false past the last.
+  std::size_t chunk = 0, base = 0, end = 0;
+  std::uint64_t rest = ends[0];
+  const auto next = [&] {
+    while (rest == 0) {
+      if (chunk == n / 64) return false;
+      rest = ends[++chunk];
+      base += 64;
     }
-  }
-  if (i < n) {
-    // The last bytes as a word: loaded as the field's last eight, or
-    // zero-padded when the field is shorter.
-    const std::uint64_t w = n >= 8 ? LoadWord(p + n - 8) >> (8 * (8 - (n - i))) : ShortWord(p, n);
-    if (BytesEqual(w, ' ') != 0) return false;
-    for (std::uint64_t hits = BytesEqual(w, FS); hits != 0; hits &= hits - 1) {
-      if (count == MAXFLAGS) return false;
-      ends[count++] = static_cast<std::uint8_t>(i + FirstMarked(hits));
-    }
-  }
-  if (!e.ISTRAIL) {
-    if (count == MAXFLAGS) return false;
-    ends[count++] = static_cast<std::uint8_t>(n);
-  }
+    end = base + static_cast<std::size_t>(__builtin_ctzll(rest));
+    rest &= rest - 1;
+    return true;
+  };
 
   // The regular flags: each one's first word and length (for duplicates
   // and exclusive pairs), and for those that are no time flags what they
   // match, taken at once: the VALID entries they count, the unknown ones as
-  // outcome words (see FlagWord), the exclusive pairs they open.
+  // outcome words (see FlagWord), the exclusive pairs they open. What each
+  // flag adds is merged in without a branch where it can be.
   const bool fts = c.options.FTS;
   const bool keep_count = c.options.KEEPCOUNT;
   struct Regular {
     std::uint64_t word;
     std::uint32_t len;
   };
-  Regular reg[MAXFLAGS];
+  // (Room for every element the field may have, 256 for 255 bytes: their
+  // number is looked at behind the loops.)
+  constexpr std::size_t kMost = LineReader::kMaxLine + 1;
+  Regular reg[kMost];
   // (Each flag adds one count or more; more than one only while they fit.)
-  std::uint32_t counted[kMaxRememberedCounts + MAXFLAGS];
-  std::uint32_t unknown_words[MAXFLAGS];
-  std::uint32_t opening[MAXFLAGS];  // the first of each flag's pairs << 8 | how many
+  std::uint32_t counted[kMaxRememberedCounts + kMost];
+  std::uint32_t unknown_words[kMost];
+  std::uint32_t opening[kMost];  // the first of each flag's pairs << 8 | how many
   std::size_t regs = 0, flags = 0, x_flags = 0, counts = 0, unknown = 0, openers = 0;
   std::uint64_t seen = 0;
-  bool again = false, isdn = false;
-  std::size_t k = 0, start = 0;
-  for (; k < count; ++k) {
-    const std::size_t at = start, len = ends[k] - start;
-    if (len == 0 || len > 8) return false;
-    const std::uint64_t word =
-        at + 8 <= n ? LoadWord(p + at) & (~std::uint64_t{0} >> (64 - 8 * len)) : ShortWord(p + at, len);
+  std::uint64_t again = 0;  // not 0: two flags share a bit of `seen`
+  bool isdn = false;
+  std::size_t elements = 0, start = 0;
+  bool user = false;
+  while (next()) {
+    ++elements;
+    const std::size_t at = start, len = end - start;
+    if (len - 1 >= 8) return false;  // empty, or longer than a word
+    const std::uint64_t word = LoadWord(bytes + at) & (~std::uint64_t{0} >> (64 - 8 * len));
     const char first = static_cast<char>(word & 0xFF);
-    if (first == 'U') break;
-    start = ends[k] + 1u;
+    if (first == 'U') {
+      user = true;
+      break;
+    }
+    start = end + 1;
     const std::uint64_t bit = std::uint64_t{1} << (((word + len) * 0x9E3779B97F4A7C15ull) >> 58);
-    again = again || (seen & bit) != 0;
+    again |= seen & bit;
     seen |= bit;
     reg[regs++] = Regular{word, static_cast<std::uint32_t>(len)};
     if (first == '#' || first == '!') continue;
     const std::string_view f(p + at, len);
-    if ((fts ? IsXFlag(true, f) : first == 'X') && ++x_flags > 1) return false;
+    // (With --fts only some of the flags beginning with 'X'.)
+    x_flags += first == 'X' ? 1 : 0;
+    if (fts && first == 'X' && !IsXFlag(true, f)) --x_flags;
     const FlagMemory::FlagInfo found = m.LookUp(f, word);
     ++flags;
     isdn |= found.isdn;
     if (found.valid_len == 0) {
       unknown_words[unknown++] = static_cast<std::uint32_t>(at + 1) << 16 | static_cast<std::uint32_t>(len);
     } else if (keep_count) {
-      const std::span<const std::uint32_t> valid = m.ValidOf(found);
-      if (valid.size() == 1) {
-        counted[counts++] = valid[0];
+      const std::uint32_t* lists = m.ValidOf(found).data();
+      if (found.valid_len == 1) {
+        counted[counts++] = lists[0];
       } else {
-        if (counts + valid.size() > kMaxRememberedCounts) return false;
-        std::memcpy(counted + counts, valid.data(), valid.size_bytes());
-        counts += valid.size();
+        if (counts + found.valid_len > kMaxRememberedCounts) return false;
+        std::memcpy(counted + counts, lists, found.valid_len * sizeof(std::uint32_t));
+        counts += found.valid_len;
       }
     }
     if (found.excl_pairs != 0) {
@@ -628,7 +652,8 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
       opening[openers++] = found.excl_at << 8 | found.excl_pairs;
     }
   }
-  if (again) {
+  if (x_flags > 1) return false;
+  if (again != 0) {
     for (std::size_t a = 0; a < regs; ++a) {
       for (std::size_t b = a + 1; b < regs; ++b) {
         if (reg[a].word == reg[b].word && reg[a].len == reg[b].len) return false;
@@ -656,15 +681,18 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   }
 
   // The user flags, from the first element beginning with 'U' on.
-  Element user_elements[MAXFLAGS];
+  Element user_elements[kMost];
   std::size_t users = 0, user_length = 0;
-  for (; k < count; ++k) {
-    const std::size_t at = start, len = ends[k] - start;
-    start = ends[k] + 1u;
+  // (The first of them is the element the regular flags ended on.)
+  for (bool more = user; more; more = next()) {
+    elements += users != 0 ? 1 : 0;
+    const std::size_t at = start, len = end - start;
+    start = end + 1;
     if (len == 0 || len > FWID) return false;
     user_elements[users++] = Element{p + at, static_cast<std::uint32_t>(len)};
     user_length += len;
   }
+  if (elements > MAXFLAGS) return false;
   std::uint32_t bits = flags != 0 ? std::uint32_t{kIsFlag} : 0;
   if (users != 0) {
     bits |= kU;
@@ -717,9 +745,8 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   if (isdn) bits |= kIsdn;
   const bool more = (bits & ~(kIsFlag | kIsdn)) != 0 || unknown != 0;
   if (more) bits |= kMore;
-  std::uint32_t* w = m.OutcomeRoom(e.FLAGFIELD, 2 + false_u + counts + (more ? 6 + unknown + 2 * false_u : 0));
-  *w++ = bits;
-  *w++ = static_cast<std::uint32_t>(false_u + counts);
+  std::uint32_t* w = m.OutcomeRoom(e.FLAGFIELD, 1 + false_u + counts + (more ? 2 + unknown + false_u : 0));
+  *w++ = bits | static_cast<std::uint32_t>(false_u + counts) << 16;
   for (const auto& [f, v] : e.FALSEUFLAGS) {
     *w++ = static_cast<std::uint32_t>(v);
     ++t.VALIDCOUNT[v];
@@ -729,20 +756,13 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     ++t.VALIDCOUNT[counted[a]];
   }
   if (more) {
-    *w++ = 0;  // no EXCL counts
-    *w++ = 0;  // no findings
-    *w++ = static_cast<std::uint32_t>(unknown);
-    *w++ = static_cast<std::uint32_t>(false_u);
-    *w++ = 0;  // no broken pairs
-    *w++ = 0;  // not too many elements
+    *w++ = static_cast<std::uint32_t>(unknown) << 16;  // and no findings
+    *w++ = static_cast<std::uint32_t>(false_u);         // and no broken pairs
     for (std::size_t a = 0; a < unknown; ++a) {
       *w++ = unknown_words[a];
       e.BADFLAGS.push_back(FlagOf(unknown_words[a], checked));
     }
-    for (const auto& [f, v] : e.FALSEUFLAGS) {
-      *w++ = FlagWord(f, checked);
-      *w++ = static_cast<std::uint32_t>(v);
-    }
+    for (const auto& [f, v] : e.FALSEUFLAGS) *w++ = FlagWord(f, checked);
   }
   e.ISFLAG = flags != 0;
   e.FIELDISDN = isdn;
@@ -772,7 +792,7 @@ void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, con
   const std::size_t elements = AnalyseFresh(c, e, m, t, h);
   if (m.Remembers() && Remember(c, e, m, t, first_finding, elements)) {
     m.KeepField(e.FLAGFIELD);
-    if (e.ISFLAG) TakeKnown(e, m.FieldScratch());
+    if (e.ISFLAG) TakeKnown(c, e, m.FieldScratch());
   }
 }
 
