@@ -145,6 +145,7 @@ FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
   if (memo * sizeof(MemoSlot) * 8 <= memory_cap) {
     memo_.assign(memo, MemoSlot{});
     memo_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(memo));
+    memo_mask_ = memo - 1;
   }
 }
 
@@ -348,13 +349,13 @@ inline const FlagCheck::Meaning& FlagCheck::MeaningOf(const char* p, std::size_t
 
 inline const FlagCheck::Meaning& FlagCheck::MeaningOfWords(const char* p, std::size_t n, std::uint64_t w0,
                                                            std::uint64_t w1) {
-  const std::size_t mask = memo_.size() - 1;
+  const std::size_t mask = memo_mask_;
   for (std::size_t i = ((w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * field_multipliers_[0]) >> memo_shift_;;
        i = (i + 1) & mask) {
     MemoSlot& slot = memo_[i];
     if (slot.length == n && slot.w[0] == w0 && slot.w[1] == w1) return slot.meaning;
     if (slot.length == 0) {
-      if (memo_used_ * 2 >= memo_.size()) return Learn(p, n, nullptr);  // full: not remembered
+      if (memo_used_ * 2 > memo_mask_) return Learn(p, n, nullptr);  // half full: not remembered
       ++memo_used_;
       slot.w[0] = w0;
       slot.w[1] = w1;

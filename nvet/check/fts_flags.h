@@ -246,6 +246,7 @@ class FlagCheck {
   };
   std::vector<MemoSlot> memo_;
   unsigned memo_shift_ = 64;
+  std::size_t memo_mask_ = 0;  // its slots - 1
   std::size_t memo_used_ = 0;
   Meaning worked_out_;  // a meaning not remembered
 
