@@ -1,9 +1,11 @@
 #include "pcstring/formstr.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -77,6 +79,43 @@ void ExactDigits(double v, std::string& digits, int& exponent) {
   digits.resize(kCutDigits, '0');
 }
 
+// The digits of magnitude x 10^places (finite, above 0) rounded half up, as
+// FixedPoint keeps them, worked out with integers: the value is m x 2^e, so
+// its product with 10^places is an integer shifted right. False, and nothing
+// written, when the integer part has more than kMaxRetained digits (the
+// digits beyond them are then not kept) or the value is 2^52 or more.
+bool ScaledByIntegers(double magnitude, int places, std::string& scaled) {
+  __extension__ typedef unsigned __int128 Wide;
+  static constexpr std::uint64_t kPow10[kMaxPlaces + 1] = {
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
+  static constexpr std::uint64_t kRetainedLimit = kPow10[kMaxRetained];
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  int e = -1074;  // a subnormal value
+  if (biased != 0) {
+    m |= std::uint64_t{1} << 52;
+    e = biased - 1075;
+  }
+  if (e >= 0) return false;
+  const Wide x = static_cast<Wide>(m) * kPow10[places];  // below 2^90
+  const int k = -e;
+  std::uint64_t q = 0;
+  bool up = false;
+  if (k < 127) {
+    const Wide whole = x >> k;
+    if (whole >= kRetainedLimit) return false;
+    const Wide rest = x - (whole << k);
+    q = static_cast<std::uint64_t>(whole);
+    up = (rest >> (k - 1)) != 0;  // the rest is half a unit or more
+  }  // else below 2^-37: nothing, and not half
+  q += up ? 1 : 0;
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, q);
+  scaled.assign(buf, r.ptr);
+  return true;
+}
+
 }  // namespace
 
 std::string FixedPoint(double magnitude, int width, int places) {
@@ -89,7 +128,7 @@ std::string FixedPoint(double magnitude, int width, int places) {
 
   // `scaled` is the rounded value times 10^places, as integer digits.
   std::string scaled = "0";
-  if (magnitude != 0) {
+  if (magnitude != 0 && !ScaledByIntegers(magnitude, places, scaled)) {
     std::string sig;
     int exponent = 0;
     ExactDigits(magnitude, sig, exponent);

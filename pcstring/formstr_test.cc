@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -176,6 +178,60 @@ TEST(FixedPointTest, ConversionTable) {
     EXPECT_EQ(FixedPoint(c.magnitude, c.width, c.places), Blanks(c.expected))
         << c.magnitude << " width " << c.width << " places " << c.places;
   }
+}
+
+// The decimals of FixedPoint by the rule written out on the value's exact
+// decimal expansion (every double has one of at most 1074 decimals): the
+// digits down to `places`, one more when the next digit is 5 or above. Empty
+// when more than 11 digits would be kept (the rule then cuts them).
+std::string ByTheRule(double v, int places) {
+  std::vector<char> buf(1500);
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 1100);
+  const std::string exact(buf.data(), r.ptr);
+  const std::size_t point = exact.find('.');
+  std::string digits = exact.substr(0, point) + exact.substr(point + 1, static_cast<std::size_t>(places));
+  const bool up = exact[point + 1 + static_cast<std::size_t>(places)] >= '5';
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.size() > 11) return std::string();
+  std::uint64_t q = digits.empty() ? 0 : std::stoull(digits);
+  std::string scaled = std::to_string(q + (up ? 1 : 0));
+  const std::size_t p = static_cast<std::size_t>(places);
+  if (scaled.size() < p + 1) scaled.insert(0, p + 1 - scaled.size(), '0');
+  return p == 0 ? scaled : scaled.substr(0, scaled.size() - p) + "." + scaled.substr(scaled.size() - p);
+}
+
+// Shares as the reports make them, exact halves and their neighbours, and
+// values of every size: FixedPoint answers by the rule for each number of
+// places.
+TEST(FixedPointTest, AgreesWithTheRuleOnTheExactValue) {
+  std::vector<double> values;
+  for (std::int32_t base = 1; base <= 300; ++base) {
+    for (std::int32_t count = 0; count <= base; count += 1 + base / 50) values.push_back(Share(count, base));
+  }
+  for (int j = 1; j <= 20; ++j) {
+    for (int k = 1; k < 64; k += 2) {
+      const double half = std::ldexp(k, -j);
+      values.insert(values.end(), {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300)});
+    }
+  }
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double mantissa = static_cast<double>(state >> 11) / 9007199254740992.0;
+    values.push_back(std::ldexp(mantissa, static_cast<int>((state >> 3) % 90) - 50));
+  }
+  values.push_back(5e-324);
+  values.push_back(std::ldexp(1.0, 52) - 0.5);
+  std::size_t compared = 0;
+  for (const double v : values) {
+    for (int places = 0; places <= 11; ++places) {
+      const std::string want = ByTheRule(v, places);
+      if (want.empty()) continue;
+      ++compared;
+      ASSERT_EQ(FixedPoint(v, 0, places), want) << v << " places " << places;
+    }
+  }
+  EXPECT_GT(compared, values.size());
 }
 
 TEST(FixedPointTest, HugeValuesWriteZerosBeyondRetainedDigits) {

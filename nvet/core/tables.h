@@ -143,27 +143,6 @@ class NumberTable {
   std::vector<std::string> list_;
 };
 
-// A short text stored inline: at most N bytes, longer values cut.
-template <std::size_t N>
-class InlineText {
- public:
-  InlineText() = default;
-  explicit InlineText(std::string_view s) {
-    len_ = static_cast<std::uint8_t>(s.size() > N ? N : s.size());
-    if (len_ > 0) std::memcpy(text_, s.data(), len_);
-  }
-  // Holds `s` now (cut to N).
-  void Set(std::string_view s) {
-    len_ = static_cast<std::uint8_t>(s.size() > N ? N : s.size());
-    if (len_ > 0) std::memcpy(text_, s.data(), len_);
-  }
-  std::string_view view() const { return std::string_view(text_, len_); }
-
- private:
-  char text_[N] = {};
-  std::uint8_t len_ = 0;
-};
-
 // A list that grows in blocks of 1024 entries: no copying and no slack of
 // doubling when it grows, one allocation per block. A block is not filled
 // when it is allocated, so the memory of the entries not yet used is not
@@ -249,7 +228,7 @@ inline void CopyShort(char* to, const char* from, std::size_t n) {
 // they are, so that the memory taken grows with what the texts hold.
 struct NonDupeCollection {
   // A plain-scan collection searches the rows one by one instead of through
-  // `by_phone`, and takes struck-out rows out of `rows` at once.
+  // the phone table, and takes struck-out rows out of `rows` at once.
   // `key` must outlive the collection.
   NonDupeCollection(const HashKey& key, TableMode mode) : straightforward(mode == TableMode::kPlainScan), key_(&key) {}
 
@@ -302,6 +281,7 @@ struct NonDupeCollection {
   static constexpr std::size_t kRowText = FWID + ADRWID + FWID;
   static constexpr int kTextShift = 14;
   static constexpr std::size_t kTextBlock = std::size_t{1} << kTextShift;
+  static_assert(kRowText <= kTextBlock);
   const char* TextAt(std::uint64_t at) const { return text_[at >> kTextShift].get() + (at & (kTextBlock - 1)); }
   char* TextAt(std::uint64_t at) { return text_[at >> kTextShift].get() + (at & (kTextBlock - 1)); }
   std::string_view PhoneOf(const Row& row) const { return std::string_view(TextAt(row.at), row.phone_len); }
@@ -332,7 +312,7 @@ struct NonDupeCollection {
   template <class Pred>
   void KeepRowsIf(Pred keep);
   PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
-  // Enters row `index` (whose phone is `phone`, of hash `hash`) into by_phone.
+  // Enters row `index` (whose phone is `phone`, of hash `hash`) into by_phone_.
   void Chain(std::uint32_t index, std::string_view phone, std::uint64_t hash);
   void StrikeCollected(std::string_view phone);
   // The phone table and filter, made on the first Add.
