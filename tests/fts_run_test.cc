@@ -106,6 +106,38 @@ TEST(FtsRunTest, FlagFieldsMetAgainGiveTheFindingsOfTheirLine) {
   EXPECT_TRUE(Has(remembering, "V32 by V32B")) << remembering.report;
 }
 
+TEST(FtsRunTest, LineEndAtTheEndOfTheReadBuffer) {
+  // A line whose CR is the last byte of the first 64 KiB read: its LF, if
+  // any, is only seen once the buffer is refilled. A CR LF split so is no
+  // fault; a lone CR there is one, of that line.
+  const std::size_t kBuffer = std::size_t{1} << 16;
+  const struct {
+    std::string after_cr;  // what follows the CR
+    bool found;
+  } cases[] = {{"\n", false}, {"", true}};
+  for (const auto& c : cases) {
+    std::string bytes = ";A header\r\n";
+    std::size_t lines = 1;
+    const std::string node = ",1,N,L,S,1-2-3,300,CM";
+    while (bytes.size() + 2 * node.size() + 4 < kBuffer) {
+      bytes += node + "\r\n";
+      ++lines;
+    }
+    // This line's CR is the buffer's last byte.
+    bytes += node + std::string(kBuffer - 1 - bytes.size() - node.size(), 'X') + "\r" + c.after_cr;
+    ++lines;
+    ASSERT_EQ(bytes.find('\r', kBuffer - 1), kBuffer - 1);
+    bytes += node + "\r\n" + node + "\r\n\x1a";
+    TempDir dir;
+    const std::string cfg = dir.Write("nvet.cfg", Crlf({"VALID CM", "SPEED 300"}));
+    const std::string list = dir.Write("nodelist", bytes);
+    const RunResult r = RunInProcess({"--fts", "-c" + cfg, list});
+    const std::string row = std::to_string(lines) + "       line ends CR without LF";
+    EXPECT_EQ(Has(r, row), c.found) << (c.found ? "missing: " : "not wanted: ") << row << "\n" << r.report;
+    EXPECT_EQ(Has(r, "line ends"), c.found) << r.report;
+  }
+}
+
 TEST(FlatTableTest, KeysLongerThan32Bytes) {
   const HashKey key(7);
   FlatTable<int> t(key);

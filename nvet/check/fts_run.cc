@@ -2,18 +2,18 @@
 
 namespace nvet {
 
+inline void FtsRun::AddEntryFindings(Count number, FindingList& findings) {
+  const std::string_view address = entry_.address();
+  const std::string_view sysop = entry_.sysop();
+  for (const FtsFinding& f : entry_list_.all()) findings.Add(f.kind, number, address, sysop).detail = f.text();
+}
+
 void FtsRun::Line(const LineReader& in, Count number, FindingList& findings, const fts::KnownField& known) {
   const std::string_view whole = in.WholeLine();
   entry_.Check(whole, entry_list_, &in.Marks(), known);
   file_.Line(whole, number, entry_.MayHoldLineFeed(), in.WholeLineInBuffer());
   end_pending_ = in.last_end() != LineReader::LineEnd::kCrLf;
   if (!entry_list_.empty()) AddEntryFindings(number, findings);
-}
-
-void FtsRun::AddEntryFindings(Count number, FindingList& findings) {
-  const std::string_view address = entry_.address();
-  const std::string_view sysop = entry_.sysop();
-  for (const FtsFinding& f : entry_list_.all()) findings.Add(f.kind, number, address, sysop).detail = f.text();
 }
 
 std::span<const Finding> FtsRun::Finish(const LineReader::Rest& rest, Count lines_read,

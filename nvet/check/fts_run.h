@@ -68,7 +68,7 @@ class FtsRun {
   std::span<const Finding> Finish(const LineReader::Rest& rest, Count lines_read, LineReader::LineEnd last_end);
 
  private:
-  void AddEntryFindings(Count number, FindingList& findings);
+  [[gnu::always_inline]] inline void AddEntryFindings(Count number, FindingList& findings);
   void Line(const LineReader& in, Count number, FindingList& findings, const fts::KnownField& known);
 
   fts::EntryCheck entry_;
