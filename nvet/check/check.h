@@ -21,9 +21,20 @@ namespace nvet {
 
 // The parts every step reads and none changes.
 struct CheckContext {
+  CheckContext(const Options& o, const ConfigIndex& i)
+      : options(o),
+        index(i),
+        check_ascii(o.CHECKASCII),
+        check_phone(o.CHECKPHONE),
+        keep_count(o.KEEPCOUNT),
+        check_speeds(!i.tables().SPEEDS.empty()) {}
   const Options& options;
   const ConfigIndex& index;
   const ConfigTables& config() const { return index.tables(); }
+  // Copies of the switches each line looks at (options.CHECKASCII, ...), and
+  // whether speeds are configured, held here so that a line reads them
+  // without going through the options and tables.
+  const bool check_ascii, check_phone, keep_count, check_speeds;
 };
 
 // Reads the fields of `line` into the entry and checks them: kind, counts,

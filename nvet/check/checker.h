@@ -12,7 +12,8 @@ namespace nvet {
 
 class Checker {
  public:
-  // Every part must outlive the checker.
+  // Every part must outlive the checker; the options and the configuration
+  // are read as they stand now and must not change while it checks.
   Checker(const Options& options, const ConfigIndex& index, FlagMemory& memory, Hierarchy& hierarchy,
           Totals& totals, Entry& entry)
       : context_{options, index}, memory_(memory), hierarchy_(hierarchy), totals_(totals), entry_(entry) {}

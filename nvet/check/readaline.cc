@@ -136,9 +136,9 @@ void TakeCoordinator(const CheckContext& c, Entry& e, Hierarchy& h, Totals& t, L
   }
 }
 
-// An ISDN entry given as 300 baud counts apart from the 300 baud entries.
-void CountIsdnAt300(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
-  if (e.SPEED != "300") return;
+// An ISDN entry given as 300 baud counts apart from the 300 baud entries:
+// CountIsdnAt300, with the rest here for an entry given as 300 baud.
+[[gnu::noinline]] void CountIsdnAt300Baud(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   bool found = e.FIELDISDN;
   if (e.ISFLAG) {
     for (const std::string_view f : e.FLAGS) found = found || HoldsIsdn(f);
@@ -151,6 +151,10 @@ void CountIsdnAt300(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   if (c.options.KEEPCOUNT) {
     if (const std::size_t first = m.SpeedOf("300"); first != 0) --t.SPEEDCOUNT[first - 1];
   }
+}
+
+[[gnu::always_inline]] inline void CountIsdnAt300(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
+  if (e.SPEED == "300") [[unlikely]] CountIsdnAt300Baud(c, e, m, t);
 }
 
 }  // namespace
@@ -185,8 +189,13 @@ std::string_view Entry::Written(std::string_view checked) const {
   if (at > FLAGFIELD.size()) at = FLAGFIELD.size();
   std::size_t from = at;
   while (from > 0 && FLAGFIELD[from - 1] != FS) --from;
-  std::size_t to = FLAGFIELD.find(FS, at);
-  if (to == std::string_view::npos) to = FLAGFIELD.size();
+  // Most flags are checked whole: the comma (or the field's end) stands right
+  // behind them.
+  std::size_t to = at + checked.size();
+  if (to > FLAGFIELD.size() || (to < FLAGFIELD.size() && FLAGFIELD[to] != FS)) {
+    to = FLAGFIELD.find(FS, at);
+    if (to == std::string_view::npos) to = FLAGFIELD.size();
+  }
   return FLAGFIELD.substr(from, to - from);
 }
 
@@ -197,7 +206,7 @@ namespace {
   const std::size_t first = m.SpeedOf(e.SPEED);
   if (first == 0) return;
   e.BADSPEED = false;
-  if (c.options.KEEPCOUNT) ++t.SPEEDCOUNT[first - 1];
+  if (c.keep_count) ++t.SPEEDCOUNT[first - 1];
 }
 
 }  // namespace
@@ -239,7 +248,7 @@ namespace {
   // (below the blank or above '~'); the last of those is the one shown.
   const std::uint8_t* comma = marks.comma;
   const std::size_t commas = marks.commas;
-  if (c.options.CHECKASCII && marks.HasOdd()) {
+  if (c.check_ascii && marks.HasOdd()) {
     e.ISOOR = true;
     e.OORCHAR = std::string_view(text + marks.last_odd, 1);
   }
@@ -252,7 +261,7 @@ namespace {
     e.SPEED = std::string_view(text + sixth, size - sixth);
     e.FLAGFIELD = std::string_view();
   }
-  if (!c.config().SPEEDS.empty()) CheckSpeed(c, e, m, t);
+  if (c.check_speeds) CheckSpeed(c, e, m, t);
 
   e.ISNODE = true;
   // The fields in front of the speed that are looked at: the keyword (first),
@@ -312,7 +321,7 @@ namespace {
   h.SetSysop(sysop, ReadableIn(line, sysop));
   e.PHONE = phone;
 
-  if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE, ReadableIn(line, e.PHONE))) e.ISPHONE = true;
+  if (c.check_phone && !PhoneLooksRight(e.PHONE, ReadableIn(line, e.PHONE))) e.ISPHONE = true;
 
   if (e.FLAGFIELD.empty()) {
     // Nothing behind the speed: no flags, and a comma right behind the speed
@@ -342,7 +351,7 @@ namespace {
   // to show, neither the shortest nor the longest entry so far: for them the
   // steps below are those of ReadAnyLine with its choices made.
   if (marks.commas != 7 || comma[0] != 0 || size < t.SHORTLEN || size > t.LONGLEN ||
-      (c.options.CHECKASCII && marks.HasOdd())) [[unlikely]] {
+      (c.check_ascii && marks.HasOdd())) [[unlikely]] {
     ReadAnyLine(c, e, h, m, t, line, marks);
     return;
   }
@@ -352,7 +361,7 @@ namespace {
   e.SPEED = std::string_view(text + sixth, seventh - sixth);
   e.FLAGFIELD = std::string_view(text + seventh + 1, size - seventh - 1);
   e.FLAGLOWER = size > LineMarks::kMarkedBytes || marks.LowerFrom(seventh + 1u);
-  if (!c.config().SPEEDS.empty()) CheckSpeed(c, e, m, t);
+  if (c.check_speeds) CheckSpeed(c, e, m, t);
   e.ISNODE = true;
   const std::size_t c1 = comma[1], c3 = comma[3], c4 = comma[4];
   const std::string_view number(text + 1, c1 - 1);
@@ -365,7 +374,7 @@ namespace {
   if (h.NODE == "0") e.ISZERO = true;
   h.SetSysopInLine(std::string_view(text + c3 + 1, c4 - c3 - 1), size - c3 - 1);
   e.PHONE = std::string_view(text + c4 + 1, sixth - c4 - 2);
-  if (c.options.CHECKPHONE && !PhoneLooksRight(e.PHONE, size - c4 - 1)) e.ISPHONE = true;
+  if (c.check_phone && !PhoneLooksRight(e.PHONE, size - c4 - 1)) e.ISPHONE = true;
   if (e.FLAGFIELD.empty()) {
     e.ISTRAIL = false;
     return;

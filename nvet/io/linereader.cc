@@ -75,6 +75,7 @@ LineReader::~LineReader() = default;
 bool LineReader::Fill() {
   if (pos_ < end_) return true;
   pos_ = end_ = 0;
+  Ready();
   if (eof_) return false;
   if (before_refill_) before_refill_();
   if (before_read_) before_read_();
@@ -85,6 +86,7 @@ bool LineReader::Fill() {
   }
   end_ = n;
   indexed_ = false;
+  Ready();
   any_byte_ = true;
   return true;
 }
@@ -107,6 +109,7 @@ void LineReader::Gather(std::size_t want) {
     end_ += n;
   }
   indexed_ = false;
+  Ready();
 }
 
 bool LineReader::SkipByteOrderMark() {
@@ -134,12 +137,14 @@ void LineReader::ReadToEnd() {
   if (before_refill_) before_refill_();
   pos_ = end_ = 0;
   skip_lf_ = false;
+  Ready();
   while (!eof_) eof_ = source_->Read(buf_.get(), cap_) == 0;
 }
 
 void LineReader::SkipPendingLf() {
   if (!skip_lf_) return;
   skip_lf_ = false;
+  Ready();
   if (Fill() && buf_[pos_] == '\n') {
     ++pos_;
     last_end_ = LineEnd::kCrLf;
@@ -173,6 +178,7 @@ void LineReader::Prepare() {
   if (Fill() && !indexed_) {
     index_.Build(buf_.get(), end_, lf_ends_lines_);
     indexed_ = true;
+    Ready();
   }
 }
 
@@ -186,6 +192,7 @@ std::string_view LineReader::ReadGathered() {
     if (!indexed_) {
       index_.Build(buf_.get(), end_, lf_ends_lines_);
       indexed_ = true;
+      Ready();
     }
     const char* p = buf_.get() + pos_;
     const std::size_t stop = index_.NextEnd(pos_);

@@ -36,6 +36,7 @@ class LineReader {
   void SetLineEnds(LineEnds ends) {
     lf_ends_lines_ = ends == LineEnds::kAny;
     indexed_ = false;
+    Ready();
   }
   // Called before every read of the file that may have to wait for data;
   // the progress counter is shown there, so that it is up to date while the
@@ -51,14 +52,14 @@ class LineReader {
 
   // True when no byte is left or the next byte is 0x1A.
   bool AtEnd() {
-    if (!skip_lf_ && pos_ < end_) return buf_[pos_] == 0x1A;
+    if (pos_ < ready_end_) return buf_[pos_] == 0x1A;
     return AtEndAfterRead();
   }
   // The next line, at most 255 bytes; valid until the next call of AtEnd or
   // ReadLine. Throws IoError when reading fails.
   std::string_view ReadLine() {
-    if (skip_lf_ || pos_ >= end_ || !indexed_) Prepare();
-    if (pos_ < end_) {
+    if (pos_ >= ready_end_) Prepare();
+    if (pos_ < ready_end_) {
       // The line and its marks in one walk over the buffer's bits; it is
       // handed out as a view when its end lies in the buffer.
       const std::size_t from = pos_;
@@ -126,6 +127,8 @@ class LineReader {
   void Gather(std::size_t want);
   void SkipPendingLf();
   bool AtEndAfterRead();
+  // Sets ready_end_ after a change of end_, indexed_ or skip_lf_.
+  void Ready() { ready_end_ = indexed_ && !skip_lf_ ? end_ : 0; }
   // Steps over a pending LF, reads when the buffer is used up and marks the
   // buffer's bytes.
   void Prepare();
@@ -148,6 +151,7 @@ class LineReader {
       last_end_ = LineEnd::kLf;
     } else {
       skip_lf_ = pos_ == end_;  // then the next read shows whether a LF follows
+      Ready();
       last_end_ = LineEnd::kCr;
     }
   }
@@ -162,6 +166,9 @@ class LineReader {
   bool lf_ends_lines_ = false;
   LineIndex index_;        // of buf_[0, end_) when indexed_
   bool indexed_ = false;
+  // end_ when the buffer is marked and no LF is pending, else 0: the lines
+  // from pos_ on are taken straight from the marks while pos_ lies below it.
+  std::size_t ready_end_ = 0;
   LineIndex line_index_;   // of a line gathered in line_
   LineMarks marks_;  // of the line last read
   bool any_byte_ = false;
