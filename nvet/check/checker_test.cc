@@ -380,11 +380,15 @@ TEST(CheckerTest, ManyRememberedFieldsKeepTheirOutcomes) {
   std::vector<std::string> fields;
   for (int i = 0; i < 3000; ++i) {
     const std::string n = std::to_string(i);
-    switch (i % 4) {
+    switch (i % 6) {
       case 0: fields.push_back("CM,V3" + n.substr(n.size() - 1)); break;        // few, short
       case 1: fields.push_back("XA,V34,IBN:" + n); break;                       // short
       case 2: fields.push_back("CM,XA,IBN:" + n + ",Q" + n + ",CM"); break;     // up to 24 bytes
-      default: fields.push_back("CM,XA,V32,IBN:" + n + ",UFOO,CM" + n); break;  // long, user flags
+      case 3: fields.push_back("CM,XA,V32,IBN:" + n + ",UFOO,CM" + n); break;   // up to 32, user flags
+      case 4:  // of 28 bytes, apart in bytes 16 to 18 alone: a known flag or not
+        fields.push_back("CM,XA,ZYX,QQQQQ," + std::string(i % 4 == 0 ? "V3" : "Q3") + n.back() + ",QQQQ,ZEC");
+        break;
+      default: fields.push_back("CM,XA,V32,V34,ZYX,IBN:" + n + ",UFOO,CM" + n); break;  // long
     }
   }
   std::vector<std::string> lines;
@@ -408,7 +412,7 @@ namespace {
 
 // The numbers the flag memory gives the flag fields it remembers, read
 // after each line whose flags were analysed: one per distinct text, the
-// fields of up to 24 bytes numbered 0, 2, 4, ... and the longer ones 1, 3,
+// fields of up to 32 bytes numbered 0, 2, 4, ... and the longer ones 1, 3,
 // ... in the order they were first analysed; none where the flags were not
 // analysed (comments, Pvt/Hold/Down, no flag field) or nothing is remembered.
 TEST(CheckerTest, RememberedFieldsAreNumberedInTheOrderFirstSeen) {
@@ -418,7 +422,8 @@ TEST(CheckerTest, RememberedFieldsAreNumberedInTheOrderFirstSeen) {
   TidyConfig(tables, false);
   const HashKey key(/*seed=*/7);
   const std::string node = ",Sys,Town,Ann_Bo,1-2-3,9600,";
-  const std::string long_field = "CM,XA,V34,IBN:12345,ZEC,V32B";  // more than 24 bytes
+  const std::string long_field = "CM,XA,V34,IBN:12345,ZEC,V32B,V42B";  // more than 32 bytes
+  ASSERT_GT(long_field.size(), FlagMemory::kShortField);
   constexpr std::uint32_t kNone = FlagMemory::kNoField;
   const struct {
     std::string line;
@@ -477,11 +482,11 @@ TEST(CheckerTest, ManyRememberedFieldsKeepTheirNumbers) {
     for (int i = 0; i < kFields; ++i) {
       const int k = (i * 7 + round) % kFields;
       const std::string n = std::to_string(k);
-      const std::string field = k % 2 == 0 ? "CM,IBN:" + n : "CM,XA,V34,IBN:" + n + ",UFOO" + n;
+      const std::string field = k % 2 == 0 ? "CM,IBN:" + n : "CM,XA,V34,V42B,V32B,ZEC,IBN:" + n + ",UFOO" + n;
       checker.CheckLine("," + std::to_string(i + 1) + ",Sys,Town,Ann_Bo,1-2-3,9600," + field);
       ASSERT_EQ(entry.analysed_line, entry.LINE);
       const std::uint32_t number = memory.last_field();
-      ASSERT_EQ(number & 1, field.size() > 24 ? 1u : 0u) << field;
+      ASSERT_EQ(number & 1, field.size() > FlagMemory::kShortField ? 1u : 0u) << field;
       std::vector<std::string>& kind = texts[number & 1];
       ASSERT_LE(number >> 1, kind.size()) << field;
       if ((number >> 1) == kind.size()) kind.push_back(field);

@@ -55,7 +55,7 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
     short_fields_.reserve(kFirstShortFields);
     fields_.Reserve(kFirstLongFields, kFirstLongFields * 32);
   }
-  // Three odd multipliers from the one of the run's seed.
+  // Four odd multipliers from the one of the run's seed.
   std::uint64_t m = short_multiplier_;
   for (std::uint64_t& f : field_multiplier_) {
     m = (m ^ (m >> 29)) * 0xBF58476D1CE4E5B9ull;
@@ -81,7 +81,7 @@ void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
   short_fields_.push_back(f);
   const auto number = static_cast<std::uint32_t>(short_fields_.size());
   last_field_ = (number - 1) << 1;
-  if (number * 2 <= short_slots_.size()) {
+  if (number * 4 <= short_slots_.size() * 3) {
     // The slot FindField found free is where the field's probe ends.
     const std::uint64_t h = ShortFieldHash(f.w, f.len);
     std::size_t i = short_free_;
@@ -113,7 +113,8 @@ void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
 
 std::size_t FlagMemory::ShortFieldBytes(std::size_t more) const {
   const std::size_t fields = short_fields_.size() + more;
-  const std::size_t slots = fields * 2 > short_slots_.size() ? short_slots_.size() * kShortGrowth : short_slots_.size();
+  const std::size_t slots =
+      fields * 4 > short_slots_.size() * 3 ? short_slots_.size() * kShortGrowth : short_slots_.size();
   return BytesWith(short_fields_, more) + slots * sizeof(ShortSlot);
 }
 

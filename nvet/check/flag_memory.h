@@ -81,8 +81,8 @@ class FlagMemory {
     if (!remember_) return {};
     if (field.size() <= kShortField) {
       // Most fields are short: they are kept in a table of their own, by
-      // their bytes as three words, and never hashed as text.
-      std::uint64_t w[3];
+      // their bytes as four words, and never hashed as text.
+      std::uint64_t w[4];
       ShortField::WordsOf(field, w);
       const std::uint64_t h = ShortFieldHash(w, field.size());
       const std::uint32_t check = static_cast<std::uint32_t>(h >> 32);
@@ -96,7 +96,7 @@ class FlagMemory {
         }
         if (s.check == check) {
           ShortField& f = short_fields_[s.field - 1];
-          if (f.len == field.size() && f.w[0] == w[0] && f.w[1] == w[1] && f.w[2] == w[2]) {
+          if (f.len == field.size() && f.w[0] == w[0] && f.w[1] == w[1] && f.w[2] == w[2] && f.w[3] == w[3]) {
             return Found(f.kept, (s.field - 1) << 1);
           }
         }
@@ -112,6 +112,7 @@ class FlagMemory {
   // 2, 4, ... and the longer ones 1, 3, 5, ..., each in the order they
   // were remembered, so that a table by number (halved) stays dense.
   static constexpr std::uint32_t kNoField = UINT32_MAX;
+  static constexpr std::size_t kShortField = 32;
   std::uint32_t last_field() const { return last_field_; }
   // Where the outcome of a field is put together before KeepField.
   std::vector<std::uint32_t>& FieldScratch() { return field_scratch_; }
@@ -219,7 +220,7 @@ class FlagMemory {
   bool HasRoomFor(std::string_view field, std::size_t words) const {
     const bool grows = !field_words_.Fits(words) ||
                        (field.size() <= kShortField ? short_fields_.size() == short_fields_.capacity() ||
-                                                          (short_fields_.size() + 1) * 2 > short_slots_.size()
+                                                          (short_fields_.size() + 1) * 4 > short_slots_.size() * 3
                                                     : fields_.GrowthFor(field.size()) != 0);
     return !grows || HasRoomGrowing(field, words);
   }
@@ -271,12 +272,12 @@ class FlagMemory {
   std::uint64_t last_field_hash_ = 0;  // of the field FindField looked for
   // The fields of up to kShortField bytes, apart from fields_ (which holds
   // the longer ones), one after the other in short_fields_, found through
-  // short_slots_: open addressing with linear probing, at most half full. A
+  // short_slots_: open addressing with linear probing, at most three
+  // quarters full (so that the fields of a large list fit in fewer). A
   // slot of 8 bytes holds where its field is and 32 bits of the field's hash,
   // so that the slots of a large list take few pages and a probe that
   // meets another field rarely looks at it. The slots grow four times at
   // once, so that a list of many fields rehashes few.
-  static constexpr std::size_t kShortField = 24;
   static constexpr unsigned kShortGrowthBits = 2;
   static constexpr std::size_t kShortGrowth = std::size_t{1} << kShortGrowthBits;
   // Room for the short fields of a whole world nodelist: room not written
@@ -284,34 +285,37 @@ class FlagMemory {
   static constexpr std::size_t kFirstShortFields = std::size_t{1} << 14;
   static constexpr std::size_t kFirstLongFields = std::size_t{1} << 13;  // in fields_
   struct ShortField {
-    std::uint64_t w[3] = {0, 0, 0};  // see WordsOf
+    std::uint64_t w[4] = {0, 0, 0, 0};  // see WordsOf
     std::uint64_t len = 0;
     Span kept;
-    // A field of up to kShortField bytes as three words, each loaded from
-    // within it: bytes 0 to 7, 8 to 15 (or the last eight when there are no
-    // more than 16) and the last eight; a field shorter than 8 bytes as one
-    // zero-padded word. With the length they tell the field.
-    static void WordsOf(std::string_view field, std::uint64_t (&w)[3]) {
+    // A field of up to kShortField bytes as four words, each loaded from
+    // within it: bytes 0 to 7, 8 to 15 and 16 to 23 (each of them the last
+    // eight where the field ends sooner) and the last eight; a field shorter
+    // than 8 bytes as one zero-padded word. With the length they tell the
+    // field.
+    static void WordsOf(std::string_view field, std::uint64_t (&w)[4]) {
       const char* p = field.data();
       const std::size_t n = field.size();
       if (n < 8) {
         w[0] = ShortWord(p, n);
-        w[1] = w[2] = 0;
+        w[1] = w[2] = w[3] = 0;
         return;
       }
       std::memcpy(&w[0], p, 8);
-      std::memcpy(&w[1], p + (n > 16 ? 8 : n - 8), 8);
-      std::memcpy(&w[2], p + n - 8, 8);
+      std::memcpy(&w[1], p + std::min<std::size_t>(8, n - 8), 8);
+      std::memcpy(&w[2], p + std::min<std::size_t>(16, n - 8), 8);
+      std::memcpy(&w[3], p + n - 8, 8);
     }
   };
   struct ShortSlot {
     std::uint32_t check = 0;  // the top half of the field's hash
     std::uint32_t field = 0;  // 1 + its index in short_fields_; 0: empty
   };
-  // The hash of a short field: the three words each times an odd multiplier
+  // The hash of a short field: the four words each times an odd multiplier
   // of the run's seed; its top bits pick the slot (multiply-shift hashing).
-  std::uint64_t ShortFieldHash(const std::uint64_t (&w)[3], std::size_t len) const {
-    return (w[0] * field_multiplier_[0]) ^ (w[1] * field_multiplier_[1]) ^ (w[2] * field_multiplier_[2]) ^ len;
+  std::uint64_t ShortFieldHash(const std::uint64_t (&w)[4], std::size_t len) const {
+    return (w[0] * field_multiplier_[0]) ^ (w[1] * field_multiplier_[1]) ^ (w[2] * field_multiplier_[2]) ^
+           (w[3] * field_multiplier_[3]) ^ len;
   }
   // Puts `field` (short, not kept yet, the field FindField last looked for)
   // with `kept` in the table.
@@ -322,7 +326,7 @@ class FlagMemory {
   std::vector<ShortSlot> short_slots_;
   std::size_t short_free_ = 0;  // the free slot FindField ended on
   unsigned short_shift_ = 64 - 10;  // 64 - log2 of its slots
-  std::uint64_t field_multiplier_[3];  // odd, drawn from the run's seed
+  std::uint64_t field_multiplier_[4];  // odd, drawn from the run's seed
 
   // The user flags of up to 8 bytes met, with their VALID entries (of
   // user_lists_, which holds each VALID entry at most once): open addressing
