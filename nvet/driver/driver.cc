@@ -451,17 +451,22 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   // The first line (its date and day number) for the HTML page.
   std::string first_line;
   bool want_first_line = out.html != nullptr;
+  // Whether a line is shown or kept besides being checked: the HTML page's
+  // first line, the live counter.
+  const bool extras = want_first_line || live;
   while (!nodelist->AtEnd()) {
     if (fts) fts->BeforeLine(*nodelist, totals.LINECOUNT);
     const std::string_view line = nodelist->ReadLine();
     lines_read.store(++lines, std::memory_order_relaxed);
-    if (want_first_line) {
-      first_line = line;
-      want_first_line = false;
-    }
-    if (live) {
-      out.console.Put(progress.Next());
-      out.console.FlushPaced();
+    if (extras) {
+      if (want_first_line) {
+        first_line = line;
+        want_first_line = false;
+      }
+      if (live) {
+        out.console.Put(progress.Next());
+        out.console.FlushPaced();
+      }
     }
     const LineMarks& marks = nodelist->Marks();
     checker.CheckLine(line, marks);
