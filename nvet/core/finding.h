@@ -184,7 +184,7 @@ class FindingList {
   void Clear() { size_ = 0; }
   // A new finding of `kind` (its level from kKinds, every text empty).
   Finding& Add(Kind kind, Count line, std::string_view address, std::string_view sysop) {
-    if (size_ == items_.size()) items_.emplace_back();
+    if (size_ == room_) [[unlikely]] return AddGrown(kind, line, address, sysop);
     Finding& f = items_[size_++];
     // The slot may hold an earlier finding: every text is emptied (member by
     // member, a few wide stores; the assertion below keeps the list whole).
@@ -205,8 +205,18 @@ class FindingList {
   const Finding& operator[](std::size_t i) const { return items_[i]; }
 
  private:
+  // Add when every slot is taken: more room (all the vector's capacity at
+  // once), then the finding. Kept out of Add's common path.
+  [[gnu::noinline]] Finding& AddGrown(Kind kind, Count line, std::string_view address, std::string_view sysop) {
+    items_.emplace_back();
+    items_.resize(items_.capacity());
+    room_ = items_.size();
+    return Add(kind, line, address, sysop);
+  }
+
   std::vector<Finding> items_;
   std::size_t size_ = 0;
+  std::size_t room_ = 0;  // items_.size()
 };
 
 struct RunHeader;  // nvet/core/totals.h
