@@ -71,6 +71,41 @@ TEST(FtsRunTest, LongFlagsAndValuesAreComparedWhole) {
   }
 }
 
+// The standards' flag findings of a field met again are those of its own
+// line, whether the checker analysed its flags (and remembered the field) or
+// not: Pvt, Hold and Down entries, other names and phones, and lines longer
+// than 255 bytes whose first 255 bytes end in a field met before. A run that
+// remembers nothing gives the same report.
+TEST(FtsRunTest, FlagFieldsMetAgainGiveTheFindingsOfTheirLine) {
+  const std::vector<std::string> cfg = {"VALID *", "SPEED 300"};
+  const std::string node = ",N,L,S,1-2-3,300,";
+  const std::string head = ",9" + node;
+  // A field that fills a line of `head` to 255 bytes exactly.
+  const std::string full = "CM,IBN:h" + std::string(255 - head.size() - 8, 'x');
+  ASSERT_EQ((head + full).size(), 255u);
+  const std::vector<std::string> lines = {
+      ",1" + node + "IBN,CM",
+      "Pvt,2,bbs.example.com,L,S,-Unpublished-,300,IBN,CM",
+      ",3,bbs.example.org,L,S,1-2-3,300,IBN,CM",
+      "Down,4" + node + "IBN,XA,V32B,V32",
+      ",5" + node + "IBN,XA,V32B,V32",
+      ",6,N,L,S,000-192-0-2-1,300,IBN,XA,V32B,V32",
+      ",7" + node + "ibn,cm",
+      head + full,
+      head + full + ",IBN,V32B,V32",  // the checker reads the first 255 bytes
+      head + full,
+      "Hold,10" + node + "IBN,CM",
+      ",11" + node + "IBN,CM",
+  };
+  TempDir dir;
+  const std::vector<std::string> args = {"--fts", "-c" + dir.Write("nvet.cfg", Crlf(cfg)),
+                                         dir.Write("nodelist", Crlf(lines) + "\x1a")};
+  const RunResult remembering = RunInProcess(args, false);
+  const RunResult plain = RunInProcess(args, /*straightforward=*/true);
+  EXPECT_EQ(remembering.report, plain.report);
+  EXPECT_TRUE(Has(remembering, "V32 by V32B")) << remembering.report;
+}
+
 TEST(FtsRunTest, LineEndAtTheEndOfTheReadBuffer) {
   // A line whose CR is the last byte of the first 64 KiB read: its LF, if
   // any, is only seen once the buffer is refilled. A CR LF split so is no

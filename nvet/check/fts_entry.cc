@@ -106,7 +106,7 @@ void EntryCheck::CheckUsualFields(std::string_view line, const std::uint8_t* com
   CheckFields(FieldsAt(line, comma, 7), out);
 }
 
-void EntryCheck::CheckOther(std::string_view line, FtsList& out, const LineMarks* given) {
+void EntryCheck::CheckOther(std::string_view line, FtsList& out, const LineMarks* given, const KnownField& known) {
   comment_ = true;  // no address until the line is known to be an entry
   sysop_ = {};
   odd_ = 0;  // unknown: a comment line is not looked through
@@ -117,7 +117,7 @@ void EntryCheck::CheckOther(std::string_view line, FtsList& out, const LineMarks
   CheckCharacters(line, odd_, out);
   TakeEntry(e.keyword, e.number, e.sysop);
   CheckFields(e, out);
-  flags_.Check(e.flags, e.name, e.phone, out);
+  flags_.Check(e.flags, e.name, e.phone, out, known);
   if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(e.keyword, out);
 }
 

@@ -29,7 +29,9 @@ class EntryCheck {
   // its line end); `out` is cleared first. A comment line is checked for its
   // length only. `marks`, when given, are those of the line's first 255 bytes
   // (as the reader found them): a line no longer is not scanned again.
-  void Check(std::string_view line, FtsList& out, const LineMarks* marks = nullptr);
+  // `known`: the flag field as the checker's flag memory numbered it (see
+  // FlagCheck::Check).
+  void Check(std::string_view line, FtsList& out, const LineMarks* marks = nullptr, const KnownField& known = {});
 
   // The address of the entry last checked: zone:net/node, or net/node before
   // the first Zone entry; a Zone, Region or Host entry is its net's node 0.
@@ -60,7 +62,7 @@ class EntryCheck {
   // Check for a comment line, an entry the reader gave no marks of, or one
   // without seven commas (out of line: the usual entry's path stays short);
   // the line's length is checked already.
-  [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given);
+  [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given, const KnownField& known);
   // CheckFields for an entry with all seven commas at `comma`.
   [[gnu::noinline]] static void CheckUsualFields(std::string_view line, const std::uint8_t* comma, FtsList& out);
   // The line is an entry with these fields: its address and scope follow.
@@ -98,14 +100,15 @@ class EntryCheck {
 };
 
 // The usual entry's path, inlined into the per-line step of the run.
-[[gnu::always_inline]] inline void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given) {
+[[gnu::always_inline]] inline void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given,
+                                                    const KnownField& known) {
   out.Clear();
   CheckLineLength(line, out);
   // The commas and the last byte out of range from the reader's marks (one
   // scan, 16 or 32 bytes at a time), else found here; a comment line is
   // looked at there too.
   if (given == nullptr || given->length != line.size() || given->commas != 7 || line[0] == ';') [[unlikely]] {
-    return CheckOther(line, out, given);
+    return CheckOther(line, out, given, known);
   }
   // The usual entry: its fields told sound by a few word-wide tests, and
   // looked at one by one only when one of them fails.
@@ -117,7 +120,7 @@ class EntryCheck {
   const std::string_view keyword(p, c[0]);
   TakeEntry(keyword, field(0), field(3));
   if (!UsualFieldsPass(line, c)) [[unlikely]] CheckUsualFields(line, c, out);
-  flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out);
+  flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out, known);
   if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(keyword, out);
 }
 

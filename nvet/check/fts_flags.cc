@@ -1,6 +1,7 @@
 #include "nvet/check/fts_flags.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "nvet/check/fts_address.h"
@@ -144,6 +145,7 @@ FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
   if (memo * sizeof(MemoSlot) * 8 <= memory_cap) {
     memo_.assign(memo, MemoSlot{});
     memo_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(memo));
+    memo_mask_ = memo - 1;
   }
 }
 
@@ -188,8 +190,7 @@ FlagCheck::FlagCheck() {
   nc_ = Register(kNetCoordinatorFlag);
   for (const int c : coordinator_) coordinator_names_ |= std::uint64_t{1} << c;
   coordinator_names_ |= std::uint64_t{1} << nc_;
-  first_written_.assign(names_.size(), Span{0, 0});
-  first_at_.assign(names_.size(), 0);
+  if (names_.size() > kMaxNames) std::abort();  // the tables name fewer (one bit each in present_)
 }
 
 bool FlagCheck::HasCoordinatorFlag(std::size_t i) const {
@@ -313,7 +314,7 @@ std::uint64_t LowBytes(const char* p, std::size_t n) {
 
 // memcpy for the few bytes of a flag or a field, without a call for up to
 // 32 of them. The two may not overlap.
-void CopyBytes(char* d, const char* s, std::size_t n) {
+[[gnu::always_inline]] inline void CopyBytes(char* d, const char* s, std::size_t n) {
   if (n >= 8 && n <= 16) {
     const std::uint64_t a = pcstring::LoadWord(s), b = pcstring::LoadWord(s + n - 8);
     pcstring::StoreWord(d, a);
@@ -348,13 +349,13 @@ inline const FlagCheck::Meaning& FlagCheck::MeaningOf(const char* p, std::size_t
 
 inline const FlagCheck::Meaning& FlagCheck::MeaningOfWords(const char* p, std::size_t n, std::uint64_t w0,
                                                            std::uint64_t w1) {
-  const std::size_t mask = memo_.size() - 1;
+  const std::size_t mask = memo_mask_;
   for (std::size_t i = ((w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * field_multipliers_[0]) >> memo_shift_;;
        i = (i + 1) & mask) {
     MemoSlot& slot = memo_[i];
     if (slot.length == n && slot.w[0] == w0 && slot.w[1] == w1) return slot.meaning;
     if (slot.length == 0) {
-      if (memo_used_ * 2 >= memo_.size()) return Learn(p, n, nullptr);  // full: not remembered
+      if (memo_used_ * 2 > memo_mask_) return Learn(p, n, nullptr);  // half full: not remembered
       ++memo_used_;
       slot.w[0] = w0;
       slot.w[1] = w1;
@@ -390,7 +391,7 @@ void FlagCheck::Analyse(std::string_view field) {
   user_items_.clear();
   bare_items_.clear();
   time_flags_.clear();
-  order_.clear();
+  ordered_ = 0;
   present_ = 0;
 
   // The flags as written; the user flags from the first flag beginning with
@@ -406,7 +407,7 @@ void FlagCheck::Analyse(std::string_view field) {
   bool address_found = false;
   const char* p = base;
   const char* const e = p + n;
-  for (std::uint32_t position = 0;; ++position) {
+  for (;;) {
     // The flag's end, eight bytes at a time (the zeros behind the field are
     // no commas), and its first eight bytes as a word, zeros behind it.
     const std::uint64_t w = pcstring::LoadWord(p);
@@ -451,8 +452,7 @@ void FlagCheck::Analyse(std::string_view field) {
         if ((present_ & bit) == 0) {
           present_ |= bit;
           first_written_[i] = Span{static_cast<std::size_t>(p - base), length};
-          first_at_[i] = position;
-          order_.push_back(static_cast<std::uint8_t>(i));
+          order_[ordered_++] = static_cast<std::uint8_t>(i);
         }
       }
       if ((m->count | m->traits) != 0) {
@@ -498,13 +498,14 @@ void FlagCheck::Analyse(std::string_view field) {
 
   // Each implied flag once (in field order), with the first flag of the
   // entry that implies it.
-  for (const std::uint8_t id : order_) {
+  for (std::size_t k = 0; k < ordered_; ++k) {
+    const std::uint8_t id = order_[k];
     const std::uint64_t by = present_ & names_[id].implied_by;
     if (by == 0) continue;
     std::size_t first = __builtin_ctzll(by);
     for (std::uint64_t m = by & (by - 1); m != 0; m &= m - 1) {
       const auto g = static_cast<std::size_t>(__builtin_ctzll(m));
-      if (first_at_[g] < first_at_[first]) first = g;
+      if (first_written_[g].at < first_written_[first].at) first = g;  // the earlier in the field
     }
     pair(Kind::kImpliedFlag, first_written_[id], " by ", first_written_[first]);
   }
@@ -546,7 +547,31 @@ inline std::uint64_t FlagCheck::FieldHash(std::string_view field) const {
   return ((w[0] + n) * field_multipliers_[0]) ^ (w[1] * field_multipliers_[1]) ^ (w[2] * field_multipliers_[2]);
 }
 
-void FlagCheck::Check(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
+void FlagCheck::CheckNumbered(std::string_view field, std::string_view name, std::string_view phone, FtsList& out,
+                              std::uint32_t number) {
+  // Met for the first time under its number: worked out, not looked for by
+  // its text (a field of a line the checker numbered is met again under
+  // its number).
+  CheckFresh(field, 0, 0, name, phone, out, number);
+}
+
+inline void FlagCheck::NoteNumber(std::uint32_t number, std::uint32_t ref) {
+  std::vector<std::uint32_t>& refs = by_number_[number & 1];
+  const std::size_t at = number >> 1;
+  if (at >= refs.size() && !GrowNumbers(refs, at)) return;
+  refs[at] = ref;
+}
+
+bool FlagCheck::GrowNumbers(std::vector<std::uint32_t>& refs, std::size_t at) {
+  // Grown as a vector grows, within the cap.
+  const std::size_t size = std::max(at + 1, 2 * refs.size());
+  if (memory_bytes() + (size - refs.capacity()) * sizeof(std::uint32_t) > memory_cap_) return false;
+  refs.reserve(size);
+  refs.resize(size, 0);
+  return true;
+}
+
+void FlagCheck::CheckText(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
   if (table_.empty()) {
     CheckFresh(field, 0, 0, name, phone, out);
     return;
@@ -567,9 +592,9 @@ void FlagCheck::Check(std::string_view field, std::string_view name, std::string
       const auto traits = static_cast<unsigned char>(text[-1]);
       if (traits == 0) {
         present_ = 0;  // the usual field: nothing to hand on
-        return;
+      } else {
+        Replay(text, name, phone, out);
       }
-      Replay(text, name, phone, out);
       return;
     }
   }
@@ -606,10 +631,20 @@ void FlagCheck::Replay(const char* text, std::string_view name, std::string_view
   add(counts[2]);
 }
 
-void FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free, std::string_view name,
-                           std::string_view phone, FtsList& out) {
+std::uint32_t FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
+                                    std::string_view name, std::string_view phone, FtsList& out,
+                                    std::uint32_t number) {
   Analyse(field);
-  if (!table_.empty()) Remember(field, tag, free);
+  std::uint32_t ref = 0;
+  if (!table_.empty()) {
+    if (number == KnownField::kNone) {
+      ref = Remember(field, true, tag, free);
+    } else if (block_items_.empty() && (present_ & coordinator_names_) == 0) {
+      NoteNumber(number, kGivesNothing);  // nothing to keep but that
+    } else if ((ref = Remember(field, false, 0, 0)) != 0) {
+      NoteNumber(number, ref);
+    }
+  }
   const BlockItem* item = block_items_.data();
   const char* const details = block_.data();
   const auto add = [&](std::size_t n) {
@@ -624,31 +659,38 @@ void FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_
     item += bare_;
   }
   add(after_);
+  return ref;
 }
 
 std::size_t FlagCheck::memory_bytes() const {
   return table_.capacity() * sizeof(Slot) + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ +
-         (texts_.size() * sizeof(const char*) << texts_shift_);
+         (texts_.size() * sizeof(const char*) << texts_shift_) +
+         (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
 }
 
-bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t free) {
+bool FlagCheck::RoomToGrow(bool grow, std::size_t chunk, bool new_texts) const {
+  if (grow && table_bits_ >= 32) return false;
+  const std::size_t table_bytes = (grow ? 2 * table_.size() : table_.size()) * sizeof(Slot);
+  const std::size_t texts_bytes = (texts_.size() + (new_texts ? 1 : 0)) * sizeof(const char*) << texts_shift_;
+  const std::size_t numbers_bytes = (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
+  return table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + chunk + texts_bytes + numbers_bytes <=
+         memory_cap_;
+}
+
+std::uint32_t FlagCheck::Remember(std::string_view field, bool in_table, std::uint32_t tag, std::size_t free) {
   const std::size_t n = field.size();
   const std::size_t items = block_items_.size();
   const std::size_t details = block_.size - n - kPad;  // the padding is not kept
   const std::size_t front = (items == 0 ? 0 : 3 * sizeof(std::uint32_t) + items * sizeof(Item)) + sizeof(std::uint32_t) + 1;
   const std::size_t need = front + n + details;
-  if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item) || fields_kept_ + 1 >= UINT32_MAX) return false;
-  const bool grow = (fields_kept_ + 1) * 4 > table_.size() * 3;
-  const std::size_t table_bytes = (grow ? 2 * table_.size() : table_.size()) * sizeof(Slot);
+  if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item) || fields_kept_ + 1 >= UINT32_MAX) return 0;
+  const bool grow = in_table && (table_used_ + 1) * 4 > table_.size() * 3;
   const bool new_chunk = need > arena_left_;
   const std::size_t chunk = std::max(need, chunk_bytes_);
   const bool new_texts = (fields_kept_ & ((std::size_t{1} << texts_shift_) - 1)) == 0;
-  const std::size_t texts_bytes = (texts_.size() + (new_texts ? 1 : 0)) * sizeof(const char*) << texts_shift_;
-  if (table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + (new_chunk ? chunk : 0) + texts_bytes >
-          memory_cap_ ||
-      (grow && table_bits_ >= 32)) {
-    return false;
-  }
+  // The bytes taken change only when something grows (the table by number
+  // grows within the cap by itself).
+  if ((grow || new_chunk || new_texts) && !RoomToGrow(grow, new_chunk ? chunk : 0, new_texts)) return 0;
   if (new_chunk) {
     chunks_.push_back(std::unique_ptr<char[]>(new char[chunk]));
     arena_at_ = chunks_.back().get();
@@ -692,7 +734,10 @@ bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t 
   CopyBytes(d, block_.data(), n);
   CopyBytes(d + n, block_.data() + n + kPad, details);
   ++fields_kept_;
+  const auto ref = static_cast<std::uint32_t>(index + 1);
+  if (!in_table) return ref;
 
+  ++table_used_;
   if (grow) {
     std::vector<Slot> old(2 * table_.size());
     old.swap(table_);
@@ -707,8 +752,8 @@ bool FlagCheck::Remember(std::string_view field, std::uint32_t tag, std::size_t 
     free = tag >> (32 - table_bits_);
     while (table_[free].ref != 0) free = (free + 1) & mask;
   }
-  table_[free] = Slot{static_cast<std::uint32_t>(index + 1), tag};
-  return true;
+  table_[free] = Slot{ref, tag};
+  return ref;
 }
 
 }  // namespace nvet::fts

@@ -18,6 +18,15 @@
 
 namespace nvet::fts {
 
+// A flag field the checker's flag memory has numbered (see
+// FlagMemory::last_field): its text, a view of the line as the checker read
+// it, and its number; kNone for no field.
+struct KnownField {
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::string_view text;
+  std::uint32_t number = kNone;
+};
+
 class FlagCheck {
  public:
   // The bytes a FlagCheck may take to remember flag fields, unless told.
@@ -42,7 +51,33 @@ class FlagCheck {
   // field order "ip-address", "ip-port", "default-port", "no-address" (INA),
   // "time-flag"; then "no-address" for the protocol flags, "cm-time",
   // "implied-flag" and "incompatible".
-  void Check(std::string_view flags, std::string_view name, std::string_view phone, FtsList& out);
+  //
+  // `known`, when its text is `flags` itself (the same bytes of the same
+  // line), tells the field's number: a field checked before under that
+  // number is answered from what it gave without looking for its text.
+  void Check(std::string_view flags, std::string_view name, std::string_view phone, FtsList& out,
+             const KnownField& known = {}) {
+    if (known.number == KnownField::kNone || known.text.data() != flags.data() || known.text.size() != flags.size()) {
+      CheckText(flags, name, phone, out);
+      return;
+    }
+    const std::vector<std::uint32_t>& refs = by_number_[known.number & 1];
+    const std::size_t at = known.number >> 1;
+    if (at >= refs.size() || refs[at] == 0) {
+      CheckNumbered(flags, name, phone, out, known.number);
+      return;
+    }
+    if (refs[at] == kGivesNothing) {
+      present_ = 0;
+      return;
+    }
+    const char* text = TextOf(refs[at]);
+    if (text[-1] == 0) {
+      present_ = 0;  // the usual field: nothing to hand on
+      return;
+    }
+    Replay(text, name, phone, out);
+  }
 
   // Whether the entry last checked carries the coordinator flag of
   // kCoordinatorFlags[i], and the NC flag.
@@ -124,12 +159,30 @@ class FlagCheck {
   // A field not found in the memory: analysed, kept in slot `free` of
   // table_ while there is room (`tag`: its hash's top bits), its findings
   // handed on.
-  [[gnu::noinline]] void CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
-                                    std::string_view name, std::string_view phone, FtsList& out);
-  // Whether it kept the field (block_ and block_items_).
-  bool Remember(std::string_view field, std::uint32_t tag, std::size_t free);
+  // With a `number` (KnownField) the field is kept under that number and
+  // not put in table_. Answers its ref (see Slot), 0 when it is not kept.
+  [[gnu::noinline]] std::uint32_t CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
+                                             std::string_view name, std::string_view phone, FtsList& out,
+                                             std::uint32_t number = KnownField::kNone);
+  // Keeps the field last analysed (block_ and block_items_), in table_ in
+  // slot `free` when `in_table`; answers its ref, 0 when there is no room.
+  std::uint32_t Remember(std::string_view field, bool in_table, std::uint32_t tag, std::size_t free);
+  // Whether the memory stays within its cap when the table doubles (`grow`),
+  // a chunk of `chunk` bytes is added to the arena and a chunk to the
+  // texts' index (`new_texts`).
+  [[gnu::noinline]] bool RoomToGrow(bool grow, std::size_t chunk, bool new_texts) const;
   // The findings of a remembered field (see Slot).
   void Replay(const char* text, std::string_view name, std::string_view phone, FtsList& out);
+  // Check of a field by its text.
+  void CheckText(std::string_view field, std::string_view name, std::string_view phone, FtsList& out);
+  // Check of a field of `number` met for the first time under it.
+  [[gnu::noinline]] void CheckNumbered(std::string_view field, std::string_view name, std::string_view phone,
+                                       FtsList& out, std::uint32_t number);
+  // Notes `ref` as the field of `number`, while the memory has room.
+  void NoteNumber(std::uint32_t number, std::uint32_t ref);
+  // Room in `refs` (of by_number_) for index `at`: false, nothing changed,
+  // when it would take the memory past its cap.
+  [[gnu::noinline]] bool GrowNumbers(std::vector<std::uint32_t>& refs, std::size_t at);
   // The hash of a flag field: of up to 24 bytes from its bytes as three
   // words, else of its text.
   [[gnu::always_inline]] inline std::uint64_t FieldHash(std::string_view field) const;
@@ -161,6 +214,13 @@ class FlagCheck {
   std::size_t memory_cap_ = 0;
   std::vector<Slot> table_;
   unsigned table_bits_ = 0;
+  std::size_t table_used_ = 0;  // the slots in use
+  // The refs of the fields by their numbers (KnownField): by number / 2,
+  // the even numbers' in the first, the odd ones' in the second; 0 for a
+  // number not met yet, kGivesNothing for a field without findings and
+  // without coordinator flags (nothing of it is kept).
+  static constexpr std::uint32_t kGivesNothing = UINT32_MAX;
+  std::vector<std::uint32_t> by_number_[2];
   std::size_t fields_kept_ = 0;
   // The fields' texts by their index, in chunks of 2^texts_shift_.
   std::vector<std::unique_ptr<const char*[]>> texts_;
@@ -186,6 +246,7 @@ class FlagCheck {
   };
   std::vector<MemoSlot> memo_;
   unsigned memo_shift_ = 64;
+  std::size_t memo_mask_ = 0;  // its slots - 1
   std::size_t memo_used_ = 0;
   Meaning worked_out_;  // a meaning not remembered
 
@@ -233,9 +294,10 @@ class FlagCheck {
   // Per entry, reused.
   // Per name present (see present_): its first flag as written and where it
   // stands in the field; and the names in the order of their first flags.
-  std::vector<Span> first_written_;
-  std::vector<std::uint32_t> first_at_;
-  std::vector<std::uint8_t> order_;
+  static constexpr std::size_t kMaxNames = 64;
+  Span first_written_[kMaxNames] = {};
+  std::uint8_t order_[kMaxNames] = {};
+  std::size_t ordered_ = 0;
   std::vector<Span> time_flags_;  // as written
   std::uint64_t present_ = 0;                 // one bit per name
 };

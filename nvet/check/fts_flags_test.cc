@@ -212,6 +212,74 @@ TEST(FtsFlagsTest, RememberedFieldsGiveTheFindingsOfFreshOnes) {
   }
 }
 
+// Fields told by the number the checker's memory gave them (KnownField):
+// met again under their number, in between also without one (lines whose
+// flags the checker did not analyse), they give the findings of fresh ones,
+// the name and phone of each entry taken afresh.
+TEST(FtsFlagsTest, NumberedFieldsGiveTheFindingsOfFreshOnes) {
+  const std::string fields[] = {"IBN,ITN:2323,V32B,V32", "INA:,IBN", "CM,U,ZEC,NEC,IBN", "IBN:host.example.org",
+                                "U,NC,REC,RPK,NPK,IBN:24554", "", "XA,IEM:x@y.org,IBN,#24", "CM,XA,V32B,V42B,V32,V42",
+                                "CM,XA", "XA,U,ZEC", "U,NC"};  // the last two: coordinator flags alone
+  const char* const names[] = {"Some_BBS", "bbs.example.com"};
+  const char* const phones[] = {"1-800-555-0100", "000-192-0-2-1"};
+  const HashKey key(11);
+  FlagCheck fresh, numbered(key);
+  FtsList a, b;
+  int call = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+      const std::string_view f = fields[i];
+      // Numbers of both kinds (even and odd), given out in an order of
+      // their own.
+      const auto number = static_cast<std::uint32_t>((std::size(fields) - 1 - i) << 1 | (i & 1));
+      for (const char* n : names) {
+        for (const char* p : phones) {
+          a.Clear();
+          b.Clear();
+          fresh.Check(f, n, p, a);
+          const KnownField known = ++call % 3 == 0 ? KnownField{} : KnownField{f, number};
+          numbered.Check(f, n, p, b, known);
+          EXPECT_EQ(Shown(b), Shown(a)) << f << " / " << n << " / " << p;
+          EXPECT_EQ(numbered.HasNetCoordinatorFlag(), fresh.HasNetCoordinatorFlag()) << f;
+          for (std::size_t k = 0; k < std::size(kCoordinatorFlags); ++k) {
+            EXPECT_EQ(numbered.HasCoordinatorFlag(k), fresh.HasCoordinatorFlag(k)) << f << " " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A number stands only for the text it was given with: a field of other
+// bytes (the checker read the line cut short, or it is another copy) is
+// checked by its own text.
+TEST(FtsFlagsTest, NumbersAreTakenOnlyForTheirOwnText) {
+  const HashKey key(13);
+  FlagCheck check(key);
+  FtsList out;
+  const std::string line = "IBN,CM,IBN:bad_host";
+  const std::string copy = line;
+  const std::string_view whole = line, cut = whole.substr(0, 6);  // "IBN,CM"
+  check.Check(cut, "N", "1-2-3", out, KnownField{cut, 4});
+  EXPECT_EQ(Shown(out), "no-address IBN\n");
+  const struct {
+    std::string_view field;
+    KnownField known;
+  } cases[] = {
+      {whole, KnownField{cut, 4}},    // the checker's text is shorter
+      {whole, KnownField{copy, 4}},   // a copy of the same bytes
+      {whole, KnownField{whole, KnownField::kNone}},
+  };
+  for (const auto& c : cases) {
+    out.Clear();
+    check.Check(c.field, "N", "1-2-3", out, c.known);
+    EXPECT_EQ(Shown(out), "ip-address IBN:bad_host\n") << c.known.text.size();
+  }
+  out.Clear();
+  check.Check(cut, "N", "1-2-3", out, KnownField{cut, 4});
+  EXPECT_EQ(Shown(out), "no-address IBN\n");
+}
+
 // Past its byte cap the memory keeps no more fields, and those are worked
 // out afresh each time with the same findings.
 TEST(FtsFlagsTest, MemoryStopsAtItsCap) {
@@ -232,6 +300,21 @@ TEST(FtsFlagsTest, MemoryStopsAtItsCap) {
   EXPECT_GT(small.fields_kept(), 0u);
   EXPECT_LT(small.fields_kept(), 2000u);
   EXPECT_LE(small.memory_bytes(), 4096u);
+  // The same with numbered fields: their table by number counts too.
+  FlagCheck numbered(key, 4096);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string field = "V32B,V32,U,X" + std::to_string(i);
+      a.Clear();
+      b.Clear();
+      fresh.Check(field, "N", "1-2-3", a);
+      numbered.Check(field, "N", "1-2-3", b, KnownField{field, static_cast<std::uint32_t>(i)});
+      ASSERT_EQ(Shown(b), Shown(a)) << field;
+    }
+  }
+  EXPECT_GT(numbered.fields_kept(), 0u);
+  EXPECT_LT(numbered.fields_kept(), 2000u);
+  EXPECT_LE(numbered.memory_bytes(), 4096u);
 }
 
 // What a flag text means is remembered per text: texts that differ only in

@@ -8,9 +8,9 @@ inline void FtsRun::AddEntryFindings(Count number, FindingList& findings) {
   for (const FtsFinding& f : entry_list_.all()) findings.Add(f.kind, number, address, sysop).detail = f.text();
 }
 
-void FtsRun::Line(const LineReader& in, Count number, FindingList& findings) {
+void FtsRun::Line(const LineReader& in, Count number, FindingList& findings, const fts::KnownField& known) {
   const std::string_view whole = in.WholeLine();
-  entry_.Check(whole, entry_list_, &in.Marks());
+  entry_.Check(whole, entry_list_, &in.Marks(), known);
   file_.Line(whole, number, entry_.MayHoldLineFeed(), in.WholeLineInBuffer());
   end_pending_ = in.last_end() != LineReader::LineEnd::kCrLf;
   if (!entry_list_.empty()) AddEntryFindings(number, findings);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "nvet/check/entry.h"
+#include "nvet/check/flag_memory.h"
 #include "nvet/check/fts_entry.h"
 #include "nvet/check/fts_file.h"
 #include "nvet/core/finding.h"
@@ -45,7 +47,21 @@ class FtsRun {
   // sysop; their texts are valid until the next line. One call a line, out
   // of the reading loop: the entry checks, the file checks and the check
   // value.
-  void Line(const LineReader& in, Count number, FindingList& findings);
+  void Line(const LineReader& in, Count number, FindingList& findings) { Line(in, number, findings, {}); }
+  // The same for the line the checker made `entry` of, with the flag memory
+  // it used: a flag field the memory numbered is found again by its number
+  // (the findings go to entry.findings).
+  void Line(const LineReader& in, Count number, Entry& entry, const FlagMemory& memory) {
+    Line(in, number, entry.findings, KnownFieldOf(entry, memory));
+  }
+
+  // The flag field of the line `entry` was made of last, as `memory`
+  // numbered it: none when its flags were not analysed.
+  static fts::KnownField KnownFieldOf(const Entry& entry, const FlagMemory& memory) {
+    static_assert(fts::KnownField::kNone == FlagMemory::kNoField);
+    if (entry.analysed_line != entry.LINE) return {};
+    return fts::KnownField{entry.FLAGFIELD, memory.last_field()};
+  }
 
   // Once the data has ended: its rest (see LineReader::ReadRest), the lines
   // read and how the last one ended. Answers the findings about the file.
@@ -53,6 +69,7 @@ class FtsRun {
 
  private:
   [[gnu::always_inline]] inline void AddEntryFindings(Count number, FindingList& findings);
+  void Line(const LineReader& in, Count number, FindingList& findings, const fts::KnownField& known);
 
   fts::EntryCheck entry_;
   fts::FileCheck file_;

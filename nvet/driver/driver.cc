@@ -470,7 +470,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     }
     const LineMarks& marks = nodelist->Marks();
     checker.CheckLine(line, marks);
-    if (fts) fts->Line(*nodelist, totals.LINECOUNT, entry.findings);
+    if (fts) fts->Line(*nodelist, totals.LINECOUNT, entry, memory);
     const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
