@@ -7,8 +7,7 @@ namespace nvet {
 NumberTable::NumberTable(const HashKey& key, TableMode mode)
     : counts_(key), straightforward_(mode == TableMode::kPlainScan) {
   if (straightforward_) return;
-  bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(kWords);  // a word is cleared on first use
-  gen_of_ = std::make_unique<std::uint32_t[]>(kWords);  // all 0: older than gen_
+  bits_ = std::make_unique<Bits[]>(kWords);  // all of gen 0: older than gen_
 }
 
 Count NumberTable::EnterOther(std::string_view number) {
@@ -41,8 +40,11 @@ void NumberTable::DropLast() {
     if (!list_.empty()) list_.pop_back();
     return;
   }
-  if (last_bit_ != kDense) Word(last_bit_) &= ~(std::uint64_t{1} << (last_bit_ % 64));
-  if (last_ != nullptr) --*last_;
+  if (last_bit_ != kDense) {
+    Word(last_bit_) &= ~(std::uint64_t{1} << (last_bit_ % 64));
+  } else if (last_ != nullptr) {
+    --*last_;
+  }
   last_bit_ = kDense;
   last_ = nullptr;
 }
@@ -53,10 +55,7 @@ void NumberTable::Reset() {
   last_bit_ = kDense;
   list_.clear();
   if (straightforward_) return;
-  if (++gen_ == 0) {  // generations ran out: start the words afresh
-    for (std::size_t i = 0; i < kWords; ++i) gen_of_[i] = 0;
-    gen_ = 1;
-  }
+  ++gen_;  // 64 bits: never runs out
 }
 
 void NonDupeCollection::Start() {

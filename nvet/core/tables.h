@@ -79,8 +79,7 @@ class NumberTable {
         const std::uint64_t bit = std::uint64_t{1} << (v % 64);
         if ((word & bit) == 0) {
           word |= bit;
-          last_bit_ = v;
-          last_ = nullptr;
+          last_bit_ = v;  // last_ is then not looked at
           return 0;
         }
       }
@@ -123,22 +122,26 @@ class NumberTable {
   static constexpr std::size_t kWords = kDense / 64;
   // Enter for what the bitmap does not take.
   Count EnterOther(std::string_view number);
-  // Word i of the bitmap holds something only when gen_of_[i] == gen_.
+  // A word of the bitmap, which holds something only when its gen == gen_;
+  // both side by side, so that the step for a bit is one look-up.
+  struct Bits {
+    std::uint64_t word;
+    std::uint64_t gen;
+  };
   std::uint64_t& Word(std::uint32_t value) {
-    const std::size_t i = value / 64;
-    if (gen_of_[i] != gen_) {
-      gen_of_[i] = gen_;
-      bits_[i] = 0;
+    Bits& b = bits_[value / 64];
+    if (b.gen != gen_) {
+      b.gen = gen_;
+      b.word = 0;
     }
-    return bits_[i];
+    return b.word;
   }
 
   FlatTable<Count> counts_;
-  Count* last_ = nullptr;             // the count the last Enter raised
-  std::uint32_t last_bit_ = kDense;   // or the bit it set
-  std::unique_ptr<std::uint64_t[]> bits_;
-  std::unique_ptr<std::uint32_t[]> gen_of_;
-  std::uint32_t gen_ = 1;
+  std::uint32_t last_bit_ = kDense;   // the bit the last Enter set
+  Count* last_ = nullptr;             // else the count it raised
+  std::unique_ptr<Bits[]> bits_;
+  std::uint64_t gen_ = 1;
   bool straightforward_ = false;
   std::vector<std::string> list_;
 };

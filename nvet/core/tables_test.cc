@@ -78,6 +78,49 @@ TEST(NumberTableTest, DenseValueTakesOnlyPlainNumbers) {
   }
 }
 
+// What a plain number is, byte by byte.
+std::uint32_t PlainValue(const std::string& text) {
+  if (text.empty() || text.size() > 5 || (text.size() > 1 && text[0] == '0')) return NumberTable::kDense;
+  std::uint32_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return NumberTable::kDense;
+    v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return v < NumberTable::kDense ? v : NumberTable::kDense;
+}
+
+// Every short text against the rule above; the value must not depend on the
+// bytes behind the text.
+TEST(NumberTableTest, DenseValueOfEveryShortTextWhateverFollows) {
+  std::vector<std::string> texts;
+  std::uint32_t end = 1;
+  for (std::size_t width = 1; width <= 6; ++width) {
+    end *= 10;
+    for (std::uint32_t v = 0; v < end; v += width < 5 ? 1 : 7) {
+      const std::string t = std::to_string(v);
+      texts.push_back(std::string(width - t.size(), '0') + t);  // with leading zeros, or none
+    }
+  }
+  for (const char* base : {"7", "12", "305", "4096", "32767", "10000"}) {
+    for (std::size_t at = 0; base[at] != '\0'; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string t = base;
+        t[at] = static_cast<char>(byte);
+        texts.push_back(t);
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    const std::uint32_t want = PlainValue(text);
+    ASSERT_EQ(NumberTable::DenseValue(text), want) << text;
+    for (const char behind : {'\0', '0', '9', ',', '\x89', '\x8A', '\xFF'}) {
+      std::string buffer = text + std::string(8, behind);
+      ASSERT_EQ(NumberTable::DenseValue(std::string_view(buffer.data(), text.size())), want)
+          << text << " + " << static_cast<int>(static_cast<unsigned char>(behind));
+    }
+  }
+}
+
 // Phones of every length around the filter's word loads, many alike.
 std::string SomePhone(Lcg& rng) {
   std::string p;
