@@ -94,28 +94,41 @@ class NumberTable {
   // The numbers kept as bits: 0 to kDense - 1.
   static constexpr std::uint32_t kDense = 32768;
   // The value of a number written the plain way, or kDense for any other text.
-  // Worked out for each length at once: no loop over the digits.
+  // One step for each length: no loop over the digits.
   static std::uint32_t DenseValue(std::string_view number) {
-    const std::size_t n = number.size();
-    if (n - 1 > 4) return kDense;  // empty, or more than five digits
     const auto* p = reinterpret_cast<const unsigned char*>(number.data());
     const auto digit = [p](std::size_t i) { return static_cast<std::uint32_t>(p[i]) - '0'; };
-    const std::uint32_t d0 = digit(0);
-    if (d0 > 9 || (d0 == 0 && n > 1)) return kDense;
-    if (n == 1) return d0;
-    const std::uint32_t d1 = digit(1);
-    if (d1 > 9) return kDense;
-    if (n == 2) return d0 * 10 + d1;
-    const std::uint32_t d2 = digit(2);
-    if (d2 > 9) return kDense;
-    if (n == 3) return d0 * 100 + d1 * 10 + d2;
-    const std::uint32_t d3 = digit(3);
-    if (d3 > 9) return kDense;
-    if (n == 4) return d0 * 1000 + d1 * 100 + d2 * 10 + d3;
-    const std::uint32_t d4 = digit(4);
-    if (d4 > 9) return kDense;
-    const std::uint32_t v = d0 * 10000 + d1 * 1000 + d2 * 100 + d3 * 10 + d4;
-    return v < kDense ? v : kDense;
+    // The first of two or more digits is 1 to 9: one test for both bounds.
+    const auto lead = [p]() { return static_cast<std::uint32_t>(p[0]) - '1'; };
+    switch (number.size()) {
+      case 1: {
+        const std::uint32_t d0 = digit(0);
+        return d0 <= 9 ? d0 : kDense;
+      }
+      case 2: {
+        const std::uint32_t d0 = lead(), d1 = digit(1);
+        if (d0 > 8 || d1 > 9) return kDense;
+        return (d0 + 1) * 10 + d1;
+      }
+      case 3: {
+        const std::uint32_t d0 = lead(), d1 = digit(1), d2 = digit(2);
+        if (d0 > 8 || d1 > 9 || d2 > 9) return kDense;
+        return (d0 + 1) * 100 + d1 * 10 + d2;
+      }
+      case 4: {
+        const std::uint32_t d0 = lead(), d1 = digit(1), d2 = digit(2), d3 = digit(3);
+        if (d0 > 8 || d1 > 9 || d2 > 9 || d3 > 9) return kDense;
+        return (d0 + 1) * 1000 + d1 * 100 + d2 * 10 + d3;
+      }
+      case 5: {
+        const std::uint32_t d0 = lead(), d1 = digit(1), d2 = digit(2), d3 = digit(3), d4 = digit(4);
+        if (d0 > 8 || d1 > 9 || d2 > 9 || d3 > 9 || d4 > 9) return kDense;
+        const std::uint32_t v = (d0 + 1) * 10000 + d1 * 1000 + d2 * 100 + d3 * 10 + d4;
+        return v < kDense ? v : kDense;
+      }
+      default:  // empty, or more than five digits
+        return kDense;
+    }
   }
 
  private:
