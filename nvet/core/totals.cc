@@ -8,52 +8,75 @@ void Totals::SizeCounts(std::size_t valid, std::size_t exclusive, std::size_t sp
   SPEEDCOUNT.assign(speeds, 0);
 }
 
+namespace {
+
+// Counts a classic finding by kind (a false 'U' once per entry, `false_u`
+// telling whether the entry had one already); a listed duplicate number is
+// one more entry in error.
+inline void TakeClassic(Totals& t, const Finding& f, bool& false_u) {
+  switch (f.kind) {
+    case Kind::kFalseU:
+      ++t.false_u_findings;
+      if (false_u) return;
+      false_u = true;
+      break;
+    case Kind::kDupeZone:
+    case Kind::kDupeRegion:
+    case Kind::kDupeHost:
+    case Kind::kDupeHub:
+    case Kind::kDupeNode:
+      ++t.ERRNODES;
+      break;
+    default:
+      break;
+  }
+  ++t.by_kind[static_cast<std::size_t>(f.kind)];
+}
+
+}  // namespace
+
 void Totals::TakeEntry(std::span<const Finding> findings) {
-  if (findings.empty()) return;
-  if (!IsFtsKind(findings.front().kind)) {  // the classic findings come first
+  const Finding* f = findings.data();
+  const Finding* const end = f + findings.size();
+  if (f == end) return;
+  bool false_u = false;
+  if (!IsFtsKind(f->kind)) {  // the classic findings come first
     ISERROR = true;
     ++ERRNODES;
+    for (; f != end && !IsFtsKind(f->kind); ++f) TakeClassic(*this, *f, false_u);
   }
-  bool false_u = false;
-  for (const Finding& f : findings) {
-    ++by_level[static_cast<std::size_t>(f.level)];
-    switch (f.kind) {
-      case Kind::kFalseU:
-        // One per entry, however many of its user flags are known ones.
-        if (!false_u) ++by_kind[static_cast<std::size_t>(f.kind)];
-        false_u = true;
-        continue;
-      case Kind::kDupeZone:
-      case Kind::kDupeRegion:
-      case Kind::kDupeHost:
-      case Kind::kDupeHub:
-      case Kind::kDupeNode:
-        ++ERRNODES;
-        break;
-      default:
-        break;
+  // The standards' findings, by kind only (a classic one after them, which
+  // the checker does not make, still counts as above).
+  for (; f != end; ++f) {
+    if (!IsFtsKind(f->kind)) {
+      TakeClassic(*this, *f, false_u);
+      continue;
     }
-    ++by_kind[static_cast<std::size_t>(f.kind)];
+    ++by_kind[static_cast<std::size_t>(f->kind)];
   }
 }
 
 void Totals::TakeNonDupeHost(const Finding& host) {
   ++by_kind[static_cast<std::size_t>(host.kind)];
-  ++by_level[static_cast<std::size_t>(host.level)];
   ++ERRNODES;
 }
 
 void Totals::TakeFile(std::span<const Finding> findings) {
-  for (const Finding& f : findings) {
-    ++by_kind[static_cast<std::size_t>(f.kind)];
-    ++by_level[static_cast<std::size_t>(f.level)];
-  }
+  for (const Finding& f : findings) ++by_kind[static_cast<std::size_t>(f.kind)];
 }
 
 Count Totals::ERRCOUNT() const {
   Count sum = 0;
   for (const KindInfo& k : kKinds) {
     if (!IsFtsKind(k.kind)) sum += by_kind[static_cast<std::size_t>(k.kind)];
+  }
+  return sum;
+}
+
+Count Totals::Errors() const {
+  Count sum = false_u_findings;
+  for (const KindInfo& k : kKinds) {
+    if (k.level == Level::kError && k.kind != Kind::kFalseU) sum += by_kind[static_cast<std::size_t>(k.kind)];
   }
   return sum;
 }

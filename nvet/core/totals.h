@@ -32,8 +32,9 @@ struct Totals {
   std::size_t SHORTLEN = 255, LONGLEN = 0;
 
   // Raised by TakeEntry and TakeNonDupeHost only.
+  // Findings by kind; a false 'U' once per entry however many the entry had.
   Count by_kind[kKindCount] = {};
-  Count by_level[2] = {};  // findings per Level
+  Count false_u_findings = 0;  // every false 'U' finding
   // Entries in error: one per entry with findings, one more per listed
   // duplicate number, one per non-dupe host.
   Count ERRNODES = 0;
@@ -57,7 +58,8 @@ struct Totals {
   Count ERRCOUNT() const;
   // The findings of the standards' rules of one level.
   Count FtsCount(Level level) const;
-  Count Errors() const { return by_level[static_cast<std::size_t>(Level::kError)]; }
+  // Every finding of error level (each false 'U' one).
+  Count Errors() const;
   // The Totals Count Report's figures.
   Count NodesTotal() const { return VANILLACOUNT + PVTCOUNT + HOLDCOUNT + DOWNCOUNT; }
   Count ADMINCOUNT() const { return ZONECOUNT + REGIONCOUNT + NETCOUNT + HUBCOUNT; }
