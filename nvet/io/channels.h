@@ -112,6 +112,10 @@ class TextOut {
     buf_.SetEnd(end);
     Written();
   }
+  // Takes the bytes up to `end` as Commit does but leaves the channel's
+  // flush test to the next Commit: for several rows written in a row, the
+  // last of them committed.
+  void Keep(const char* end) { buf_.SetEnd(end); }
 
  protected:
   virtual void Written() = 0;

@@ -266,8 +266,42 @@ void TextReport::Listing(const Finding& f) {
   }
 }
 
+void TextReport::FtsRows(const Finding* f, const Finding* end) {
+  if (!header_written_) WriteFlagReportHeader();
+  char* o = nullptr;
+  for (; f != end && IsFtsKind(f->kind); ++f) {
+    // As FtsRow writes a row.
+    const std::string_view detail = f->detail, sysop = f->sysop;
+    const std::size_t n =
+        AtLeast(f->address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + sysop.size() + 2;
+    o = out_.Room(n + kSlack);
+    o = Right<ADRWID>(o, f->address);
+    std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(f->kind)], ERRWID);
+    o = Right<ERRWID>(o + ERRWID, detail);
+    *o++ = ' ';
+    Copy(o, sysop.data(), sysop.size());
+    UnderscoresAsBlanks(o, sysop.size());
+    o += sysop.size();
+    o[0] = '\r';
+    o[1] = '\n';
+    o += 2;
+    out_.Keep(o);
+  }
+  out_.Commit(o);
+  for (; f != end; ++f) Listing(*f);  // classic findings after them (none are made)
+}
+
 void TextReport::EntryFindings(std::span<const Finding> findings) {
-  for (const Finding& f : findings) Listing(f);
+  const Finding* f = findings.data();
+  const Finding* const end = f + findings.size();
+  // The classic findings come first.
+  for (; f != end && !IsFtsKind(f->kind); ++f) Listing(*f);
+  if (f == end) return;
+  if (line_numbers_) {
+    for (; f != end; ++f) Listing(*f);
+    return;
+  }
+  FtsRows(f, end);
 }
 
 void TextReport::FileFindings(std::span<const Finding> findings) { WRITEFTSFILEREPORT(out_, findings); }

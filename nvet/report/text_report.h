@@ -64,6 +64,10 @@ class TextReport : public FindingSink {
   // The row of a finding of the standards' rules: its kind's wording in the
   // 'bad' column, its detail in the 'suggest' column (as Line writes it).
   void FtsRow(const Finding& f);
+  // The rows of a run of the standards' findings from `f` (one at least),
+  // as FtsRow writes them, handed to the report at once; whatever classic
+  // finding follows them as Listing writes it. Not with line numbers.
+  void FtsRows(const Finding* f, const Finding* end);
 
   TextOut& out_;
   const bool line_numbers_;
