@@ -187,25 +187,32 @@ constexpr bool FtsSysopsSpaced() {
 }
 static_assert(FtsSysopsSpaced(), "FtsRow writes every sysop spaced");
 
-}  // namespace
-
-void TextReport::FtsRow(const Finding& f) {
-  if (line_numbers_ || !header_written_) return Line(f, FtsMessage(f.kind), f.detail);
+// Writes the row of a standards' finding `f` in room taken from `out`
+// (address, the kind's cell, the detail, the spaced sysop and the line end,
+// as SysopAndLineEnd writes the last two) and answers its end, not yet
+// committed.
+[[gnu::always_inline]] inline char* PutFtsRow(TextOut& out, const Finding& f) {
   const std::string_view detail = f.detail, sysop = f.sysop;
   const std::size_t n =
       AtLeast(f.address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + sysop.size() + 2;
-  char* o = out_.Room(n + kSlack);
+  char* o = out.Room(n + kSlack);
   o = Right<ADRWID>(o, f.address);
   std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(f.kind)], ERRWID);
   o = Right<ERRWID>(o + ERRWID, detail);
   *o++ = ' ';
-  // The sysop cell and the line end, as SysopAndLineEnd writes them.
   Copy(o, sysop.data(), sysop.size());
   UnderscoresAsBlanks(o, sysop.size());
   o += sysop.size();
   o[0] = '\r';
   o[1] = '\n';
-  out_.Commit(o + 2);
+  return o + 2;
+}
+
+}  // namespace
+
+void TextReport::FtsRow(const Finding& f) {
+  if (line_numbers_ || !header_written_) return Line(f, FtsMessage(f.kind), f.detail);
+  out_.Commit(PutFtsRow(out_, f));
 }
 
 void TextReport::Listing(const Finding& f) {
@@ -270,21 +277,7 @@ void TextReport::FtsRows(const Finding* f, const Finding* end) {
   if (!header_written_) WriteFlagReportHeader();
   char* o = nullptr;
   for (; f != end && IsFtsKind(f->kind); ++f) {
-    // As FtsRow writes a row.
-    const std::string_view detail = f->detail, sysop = f->sysop;
-    const std::size_t n =
-        AtLeast(f->address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + sysop.size() + 2;
-    o = out_.Room(n + kSlack);
-    o = Right<ADRWID>(o, f->address);
-    std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(f->kind)], ERRWID);
-    o = Right<ERRWID>(o + ERRWID, detail);
-    *o++ = ' ';
-    Copy(o, sysop.data(), sysop.size());
-    UnderscoresAsBlanks(o, sysop.size());
-    o += sysop.size();
-    o[0] = '\r';
-    o[1] = '\n';
-    o += 2;
+    o = PutFtsRow(out_, *f);
     out_.Keep(o);
   }
   out_.Commit(o);

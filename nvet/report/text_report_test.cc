@@ -11,15 +11,6 @@
 namespace nvet {
 namespace {
 
-class StringSink : public ByteSink {
- public:
-  bool Write(const char* data, std::size_t n) override {
-    text.append(data, n);
-    return true;
-  }
-  std::string text;
-};
-
 struct Made {
   Kind kind;
   const char* detail;
