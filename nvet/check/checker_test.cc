@@ -35,6 +35,28 @@ std::string Describe(const Finding& f) {
   return s;
 }
 
+// A checker with the parts it works on, made from the configuration
+// `tables` for one table mode. `o`, `tables` and `key` must outlive it.
+struct CheckerRig {
+  CheckerRig(const Options& o, const ConfigTables& tables, TableMode mode, const HashKey& key)
+      : index(tables, mode, key),
+        totals(SizedTotals(tables)),
+        memory(index, mode, key, o.KEEPCOUNT),
+        hierarchy(key, mode),
+        checker(o, index, memory, hierarchy, totals, entry) {}
+  static Totals SizedTotals(const ConfigTables& tables) {
+    Totals t;
+    t.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
+    return t;
+  }
+  const ConfigIndex index;
+  Totals totals;
+  FlagMemory memory;
+  Hierarchy hierarchy;
+  Entry entry;
+  Checker checker;
+};
+
 struct Switches {
   bool ascii = false, phone = false, all_hosts = false, count = false, case_sensitive = false, fts = false;
 };
@@ -56,13 +78,9 @@ std::vector<std::string> Check(const std::vector<std::string>& config, const std
   for (const std::string& line : config) EXPECT_TRUE(TakeConfigLine(tables, line, o.CASESENSITIVE)) << line;
   TidyConfig(tables, o.CASESENSITIVE);
   const HashKey key(/*seed=*/7);
-  const ConfigIndex index(tables, mode, key);
-  Totals totals;
-  totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
-  FlagMemory memory(index, mode, key, o.KEEPCOUNT);
-  Hierarchy hierarchy(key, mode);
-  Entry entry;
-  Checker checker(o, index, memory, hierarchy, totals, entry);
+  CheckerRig rig(o, tables, mode, key);
+  Checker& checker = rig.checker;
+  const Totals& totals = rig.totals;
   std::vector<std::string> got;
   for (const std::string& line : lines) {
     checker.CheckLine(line);
@@ -445,16 +463,10 @@ TEST(CheckerTest, RememberedFieldsAreNumberedInTheOrderFirstSeen) {
       {",13" + node + long_field + ",Foo", 3},
   };
   for (const TableMode mode : {TableMode::kIndexed, TableMode::kPlainScan}) {
-    const ConfigIndex index(tables, mode, key);
-    Totals totals;
-    totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
-    FlagMemory memory(index, mode, key, o.KEEPCOUNT);
-    Hierarchy hierarchy(key, mode);
-    Entry entry;
-    Checker checker(o, index, memory, hierarchy, totals, entry);
+    CheckerRig rig(o, tables, mode, key);
     for (const auto& c : cases) {
-      checker.CheckLine(c.line);
-      const std::uint32_t number = entry.analysed_line == entry.LINE ? memory.last_field() : kNone;
+      rig.checker.CheckLine(c.line);
+      const std::uint32_t number = rig.entry.analysed_line == rig.entry.LINE ? rig.memory.last_field() : kNone;
       EXPECT_EQ(number, mode == TableMode::kIndexed ? c.number : kNone) << c.line;
     }
   }
@@ -469,13 +481,10 @@ TEST(CheckerTest, ManyRememberedFieldsKeepTheirNumbers) {
   for (const std::string& line : kConfig) ASSERT_TRUE(TakeConfigLine(tables, line, false)) << line;
   TidyConfig(tables, false);
   const HashKey key(/*seed=*/7);
-  const ConfigIndex index(tables, TableMode::kIndexed, key);
-  Totals totals;
-  totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
-  FlagMemory memory(index, TableMode::kIndexed, key, o.KEEPCOUNT);
-  Hierarchy hierarchy(key, TableMode::kIndexed);
-  Entry entry;
-  Checker checker(o, index, memory, hierarchy, totals, entry);
+  CheckerRig rig(o, tables, TableMode::kIndexed, key);
+  Checker& checker = rig.checker;
+  const Entry& entry = rig.entry;
+  const FlagMemory& memory = rig.memory;
   constexpr int kFields = 3000;
   std::vector<std::string> texts[2];  // by number / 2, of the short and the long fields
   for (int round = 0; round < 3; ++round) {
