@@ -481,12 +481,14 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     }
     const LineMarks& marks = nodelist->Marks();
     checker.CheckLine(line, marks);
-    if (fts) fts->Line(*nodelist, totals.LINECOUNT, entry, memory);
-    const std::span<const Finding> findings = checker.findings();
-    if (fts_compact) {
-      if (!findings.empty() || fts->HasEntryFindings()) ReportCompact(findings, *fts, totals, *out.text);
-      continue;
+    if (fts) {
+      fts->Line(*nodelist, totals.LINECOUNT, entry, memory);
+      if (fts_compact) {
+        if (!checker.findings().empty() || fts->HasEntryFindings()) ReportCompact(checker.findings(), *fts, totals, *out.text);
+        continue;
+      }
     }
+    const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
     for (FindingSink* s : out.sinks) s->EntryFindings(findings);
