@@ -122,7 +122,7 @@ inline std::string_view EntryCheck::MakeAddress() {
   char* const o = address_.data() + prefix_length_;
   if (usual_ != nullptr && !coordinator_entry_ && n <= 8) [[likely]] {
     pcstring::StoreWord(o, pcstring::LoadWord(node.data()));  // eight bytes readable (see usual_)
-  } else {
+  } else if (n != 0) {
     std::memcpy(o, node.data(), n);
   }
   return std::string_view(address_.data(), prefix_length_ + n);
