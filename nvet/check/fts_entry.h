@@ -39,7 +39,7 @@ class EntryCheck {
 
   // The address of the entry last checked: zone:net/node, or net/node before
   // the first Zone entry; a Zone, Region or Host entry is its net's node 0.
-  // Empty after a comment line. Valid until the next line or the next call.
+  // Empty after a comment line. Valid until the next line.
   std::string_view address() {
     if (comment_) return {};
     return MakeAddress();

@@ -16,7 +16,7 @@ void FtsRun::Line(const LineReader& in, Count number, FindingList& findings, con
   file_.Line(whole, number, marks.length != whole.size() || marks.HasOdd(), in.WholeLineInBuffer());
   end_pending_ = in.last_end() != LineReader::LineEnd::kCrLf;
   entry_.Check(whole, entry_list_, &marks, known);
-  if (!entry_list_.empty()) AddEntryFindings(number, findings);
+  if (whole_ && !entry_list_.empty()) AddEntryFindings(number, findings);
 }
 
 std::span<const Finding> FtsRun::Finish(const LineReader::Rest& rest, Count lines_read,
