@@ -191,13 +191,13 @@ static_assert(FtsSysopsSpaced(), "FtsRow writes every sysop spaced");
 // (address, the kind's cell, the detail, the spaced sysop and the line end,
 // as SysopAndLineEnd writes the last two) and answers its end, not yet
 // committed.
-[[gnu::always_inline]] inline char* PutFtsRow(TextOut& out, const Finding& f) {
-  const std::string_view detail = f.detail, sysop = f.sysop;
+[[gnu::always_inline]] inline char* PutFtsRow(TextOut& out, std::string_view address, Kind kind,
+                                              std::string_view detail, std::string_view sysop) {
   const std::size_t n =
-      AtLeast(f.address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + sysop.size() + 2;
+      AtLeast(address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + sysop.size() + 2;
   char* o = out.Room(n + kSlack);
-  o = Right<ADRWID>(o, f.address);
-  std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(f.kind)], ERRWID);
+  o = Right<ADRWID>(o, address);
+  std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(kind)], ERRWID);
   o = Right<ERRWID>(o + ERRWID, detail);
   *o++ = ' ';
   Copy(o, sysop.data(), sysop.size());
@@ -206,6 +206,9 @@ static_assert(FtsSysopsSpaced(), "FtsRow writes every sysop spaced");
   o[0] = '\r';
   o[1] = '\n';
   return o + 2;
+}
+[[gnu::always_inline]] inline char* PutFtsRow(TextOut& out, const Finding& f) {
+  return PutFtsRow(out, f.address, f.kind, f.detail, f.sysop);
 }
 
 }  // namespace
@@ -302,6 +305,10 @@ void TextReport::EntryFindings(std::span<const Finding> findings) {
   const std::string_view address = fts.address, sysop = fts.sysop;
   const FtsFinding* item = fts.items.data();
   const FtsFinding* const end = item + fts.items.size();
+  if (end - item == 1) {  // most entries: a single row
+    out_.Commit(PutFtsRow(out_, address, item->kind, item->text(), sysop));
+    return;
+  }
   // The rows after the first copy its address cell (in front) and its
   // spaced sysop and line end (behind), in fixed widths while they fit.
   constexpr std::size_t kFront = 32, kBack = 64;
