@@ -6,8 +6,10 @@
 
 #include "nvet/config/config_search.h"
 #include "nvet/driver/driver.h"
+#include "nvet/driver/heap_pages.h"
 
 int main(int argc, char** argv) {
+  nvet::PrepareHeap();
   std::vector<std::string> args(argv + 1, argv + argc);
   nvet::FdSink report(STDOUT_FILENO);
   nvet::FdSink console(STDERR_FILENO);
