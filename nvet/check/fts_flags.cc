@@ -8,6 +8,10 @@
 #include "pcstring/pcstring.h"
 #include "pcstring/words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nvet::fts {
 namespace {
 
@@ -147,9 +151,20 @@ FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
     memo_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(memo));
     memo_mask_ = memo - 1;
   }
+  std::size_t tiny = 2048;
+  while (tiny > 2 && tiny * sizeof(TinySlot) * 8 > memory_cap) tiny /= 2;
+  if (tiny * sizeof(TinySlot) * 8 <= memory_cap) {
+    tiny_.assign(tiny, TinySlot{});
+    tiny_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(tiny));
+    tiny_mask_ = tiny - 1;
+    tiny_slots_ = tiny_.data();
+    tiny_multiplier_ = field_multipliers_[0];
+  }
 }
 
 FlagCheck::FlagCheck() {
+  static constexpr TinySlot kNoSlot;
+  tiny_slots_ = &kNoSlot;
   for (const ProtocolFlag& p : kProtocolFlags) {
     Name& n = names_[static_cast<std::size_t>(Register(p.name))];
     n.category = Category::kProtocol;
@@ -170,6 +185,7 @@ FlagCheck::FlagCheck() {
     RegisterGroup(row.implied, a);
     for (const int i : a) {
       names_[static_cast<std::size_t>(f)].implies |= std::uint64_t{1} << i;
+      implies_[static_cast<std::size_t>(f)] |= std::uint64_t{1} << i;
       names_[static_cast<std::size_t>(i)].implied_by |= std::uint64_t{1} << f;
     }
   }
@@ -298,8 +314,10 @@ FlagCheck::Meaning FlagCheck::WorkOut(std::string_view text) const {
     }
   }
   if (CheckTime(text, kinds)) m.traits |= kTimeFlag;
+  if (!text.empty() && (text[0] | 0x20) == 'u') m.traits |= kStartsWithU;
   m.count = kinds.count;
   std::copy(kinds.kinds, kinds.kinds + kinds.count, m.kinds);
+  m.busy = m.count | m.traits;
   return m;
 }
 
@@ -340,9 +358,48 @@ std::uint64_t LowBytes(const char* p, std::size_t n) {
   }
 }
 
+// The bytes of a field whose commas are found at once.
+constexpr std::size_t kBlock = 64;
+
+// The first n bytes of a word (n at most 8), by n.
+constexpr std::uint64_t kLowBytes[9] = {0,         0xFF,         0xFFFF,         0xFFFFFF,          0xFFFFFFFF,
+                                        0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFull, ~std::uint64_t{0}};
+
 }  // namespace
 
+std::uint64_t PortableCommaBits(const char* s) {
+  // Each word's marks gathered into a byte.
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < kBlock; i += 8) {
+    const std::uint64_t marks = pcstring::BytesEqual(pcstring::LoadWord(s + i), ',') >> 7;  // bit 0 of each byte
+    bits |= (marks * 0x0102040810204080ull) >> 56 << i;
+  }
+  return bits;
+}
+
+namespace {
+
+// FastCommaBits, inlined.
+[[gnu::always_inline]] inline std::uint64_t CommaBits(const char* s) {
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+    bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))} << (16 * i);
+  }
+  return bits;
+#else
+  return PortableCommaBits(s);
+#endif
+}
+
+}  // namespace
+
+std::uint64_t FastCommaBits(const char* s) { return CommaBits(s); }
+
 inline const FlagCheck::Meaning& FlagCheck::MeaningOf(const char* p, std::size_t n) {
+  if (n <= kTinyText) return MeaningOfTiny(p, n, TinyKey(LowBytes(p, n), n));
   if (n > kMemoText || memo_.empty()) return Learn(p, n, nullptr);
   return MeaningOfWords(p, n, LowBytes(p, n), n > 8 ? LowBytes(p + 8, n - 8) : 0);
 }
@@ -365,6 +422,26 @@ inline const FlagCheck::Meaning& FlagCheck::MeaningOfWords(const char* p, std::s
   }
 }
 
+inline const FlagCheck::Meaning& FlagCheck::MeaningOfTiny(const char* p, std::size_t n, std::uint64_t key) {
+  const std::size_t i = (key * tiny_multiplier_) >> tiny_shift_;
+  if (tiny_slots_[i].key == key) return tiny_slots_[i].meaning;
+  return TinyAgain(p, n, key, i);
+}
+
+const FlagCheck::Meaning& FlagCheck::TinyAgain(const char* p, std::size_t n, std::uint64_t key, std::size_t i) {
+  if (tiny_.empty()) return memo_.empty() ? Learn(p, n, nullptr) : MeaningOfWords(p, n, LowBytes(p, n), 0);
+  for (;; i = (i + 1) & tiny_mask_) {
+    TinySlot& slot = tiny_[i];
+    if (slot.key == key) return slot.meaning;
+    if (slot.key == 0) {
+      if (tiny_used_ * 2 > tiny_mask_) return Learn(p, n, nullptr);  // half full: not remembered
+      ++tiny_used_;
+      slot.key = key;
+      return Learn(p, n, &slot.meaning);
+    }
+  }
+}
+
 void FlagCheck::Buffer::Grow(std::size_t need) {
   const std::size_t room = std::max({need, 2 * capacity, std::size_t{256}});
   std::unique_ptr<char[]> more(new char[room]);
@@ -379,100 +456,112 @@ const FlagCheck::Meaning& FlagCheck::Learn(const char* p, std::size_t n, Meaning
   return m;
 }
 
+const FlagCheck::Meaning FlagCheck::kNoMeaning{};
+
+const FlagCheck::Meaning& FlagCheck::TakeBusy(const Meaning& meaning, const char* p, std::size_t length) {
+  const char* const base = block_.data();
+  const auto item = [base, p, length](Kind kind) {
+    return BlockItem{kind, static_cast<std::size_t>(p - base), length};
+  };
+  const Meaning* m = &meaning;
+  if ((m->traits & kStartsWithU) != 0 && !user_found_) {
+    // The user flags from the first flag beginning with 'U' on (§6.1): a
+    // 'U' by itself, or glued to the first user flag.
+    user_found_ = true;
+    if (length == 1) return kNoMeaning;
+    user_items_.push_back(item(Kind::kGluedU));
+    if (length - 1 > kMaxUserFlagLength) user_items_.push_back(item(Kind::kUserFlagLength));
+    m = &MeaningOf(p + 1, length - 1);
+    if (m->busy == 0) return *m;
+  }
+  for (std::size_t k = 0; k < m->count; ++k) block_items_.push_back(item(m->kinds[k]));
+  if ((m->traits & kGivesAddress) != 0) address_found_ = true;
+  if ((m->traits & kBareProtocol) != 0) bare_items_.push_back(item(Kind::kNoAddress));
+  if ((m->traits & kTimeFlag) != 0) time_flags_.push_back(Span{static_cast<std::size_t>(p - base), length});
+  return *m;
+}
+
+const FlagCheck::Meaning& FlagCheck::TakeOther(const char* p, std::size_t length) {
+  if (user_found_ && length > kMaxUserFlagLength) {
+    user_items_.push_back(BlockItem{Kind::kUserFlagLength, static_cast<std::size_t>(p - block_.data()), length});
+  }
+  const Meaning& m = MeaningOf(p, length);
+  return m.busy == 0 ? m : TakeBusy(m, p, length);
+}
+
 void FlagCheck::Analyse(std::string_view field) {
-  // The field is looked through in a copy of it followed by kPad zeros, so
-  // that a word may be read from anywhere in it.
+  // The field is looked through in a copy of it with room behind it, so
+  // that a word may be read from anywhere in it and its commas found a
+  // block of kBlock bytes at a time; the room's bytes are never looked at.
   const std::size_t n = field.size();
   block_.size = 0;
-  char* const copy = block_.Extend(n + kPad);
+  pad_ = ((n + 8 + kBlock - 1) & ~(kBlock - 1)) - n;
+  char* const copy = block_.Extend(n + pad_);
   CopyBytes(copy, field.data(), n);
-  pcstring::StoreWord(copy + n, 0);
   block_items_.clear();
   user_items_.clear();
   bare_items_.clear();
   time_flags_.clear();
-  ordered_ = 0;
-  present_ = 0;
+  user_found_ = false;
+  address_found_ = false;
 
-  // The flags as written; the user flags from the first flag beginning with
-  // 'U' on (§6.1): a 'U' by itself, or glued to the first user flag. Of the
-  // flags of the tables the first of each name is noted. The findings about
-  // the user flags come first (user_items_), then those about each flag by
-  // itself.
+  // The flags as written, each by its meaning. Of the flags of the tables
+  // the first of each name is noted. The findings about the user flags come
+  // first (user_items_), then those about each flag by itself.
   const char* const base = block_.data();
-  const auto item = [base](Kind kind, const char* at, std::size_t length) __attribute__((always_inline)) {
-    return BlockItem{kind, static_cast<std::size_t>(at - base), length};
-  };
-  bool user = false;
-  bool address_found = false;
-  const char* p = base;
-  const char* const e = p + n;
-  for (;;) {
-    // The flag's end, eight bytes at a time (the zeros behind the field are
-    // no commas), and its first eight bytes as a word, zeros behind it.
-    const std::uint64_t w = pcstring::LoadWord(p);
-    std::uint64_t commas = pcstring::BytesEqual(w, ',');
-    const char* q;
-    std::uint64_t w0 = w;
-    if (commas != 0) {
-      q = p + pcstring::FirstMarked(commas);
-      w0 &= ((commas & (0 - commas)) >> 7) - 1;  // the bytes in front of the comma
-    } else {
-      q = p + 8;
-      while (q < e) {
-        commas = pcstring::BytesEqual(pcstring::LoadWord(q), ',');
-        if (commas != 0) {
-          q += pcstring::FirstMarked(commas);
-          break;
-        }
-        q += 8;
-      }
-      if (q > e) q = e;
+  std::uint64_t implied = 0;  // the names that the names present imply
+  std::uint64_t present = 0;  // present_ while the flags are looked through
+  std::size_t ordered = 0;    // ordered_, the same
+  // The flags of up to kTinyText bytes are looked up here by their first
+  // slot, the memo's place kept in registers; the others by TakeOther.
+  const TinySlot* const tiny = tiny_slots_;
+  const std::uint64_t multiplier = tiny_multiplier_;
+  const unsigned tiny_shift = tiny_shift_;
+  const char* const end = base + n;
+  const char* p = base;  // the flag's start
+  for (const char* block = base; block <= end; block += kBlock) {
+    // A bit for each comma of the block, and one for the field's end.
+    std::uint64_t ends = CommaBits(block);
+    if (static_cast<std::size_t>(end - block) < kBlock) {
+      const std::uint64_t last = std::uint64_t{1} << (end - block);
+      ends = (ends & (last - 1)) | last;
     }
-    if (q != p) {
-      const auto length = static_cast<std::size_t>(q - p);
+    for (; ends != 0; ends &= ends - 1) {
+      const char* const stop = block + __builtin_ctzll(ends);
+      const char* const flag = p;
+      const auto length = static_cast<std::size_t>(stop - flag);
+      p = stop + 1;
+      if (length == 0) continue;
       const Meaning* m;
-      if (!user && (*p | 0x20) == 'u') {
-        user = true;
-        if (length == 1) goto next;  // a 'U' by itself
-        user_items_.push_back(item(Kind::kGluedU, p, length));
-        if (length - 1 > kMaxUserFlagLength) user_items_.push_back(item(Kind::kUserFlagLength, p, length));
-        m = &MeaningOf(p + 1, length - 1);
+      if (length <= kTinyText) {
+        const std::uint64_t key = TinyKey(pcstring::LoadWord(flag) & kLowBytes[length], length);
+        const std::size_t i = (key * multiplier) >> tiny_shift;
+        m = tiny[i].key == key ? &tiny[i].meaning : &TinyAgain(flag, length, key, i);
+        if (m->busy != 0) m = &TakeBusy(*m, flag, length);
       } else {
-        if (user && length > kMaxUserFlagLength) user_items_.push_back(item(Kind::kUserFlagLength, p, length));
-        if (length <= 8 && !memo_.empty()) {
-          m = &MeaningOfWords(p, length, w0, 0);
-        } else {
-          m = &MeaningOf(p, length);
-        }
+        m = &TakeOther(flag, length);
       }
       if (m->name >= 0) {
         const auto i = static_cast<std::size_t>(m->name);
         const std::uint64_t bit = std::uint64_t{1} << i;
-        if ((present_ & bit) == 0) {
-          present_ |= bit;
-          first_written_[i] = Span{static_cast<std::size_t>(p - base), length};
-          order_[ordered_++] = static_cast<std::uint8_t>(i);
+        if ((present & bit) == 0) {
+          present |= bit;
+          implied |= implies_[i];
+          first_written_[i] = Span{static_cast<std::size_t>(flag - base), length};
+          order_[ordered++] = static_cast<std::uint8_t>(i);
         }
       }
-      if ((m->count | m->traits) != 0) {
-        for (std::size_t k = 0; k < m->count; ++k) block_items_.push_back(item(m->kinds[k], p, length));
-        if ((m->traits & kGivesAddress) != 0) address_found = true;
-        if ((m->traits & kBareProtocol) != 0) bare_items_.push_back(item(Kind::kNoAddress, p, length));
-        if ((m->traits & kTimeFlag) != 0) time_flags_.push_back(Span{static_cast<std::size_t>(p - base), length});
-      }
     }
-  next:
-    if (q == e) break;
-    p = q + 1;
   }
+  present_ = present;
+  ordered_ = ordered;
   if (!user_items_.empty()) block_items_.insert(block_items_.begin(), user_items_.begin(), user_items_.end());
   before_ = block_items_.size();
 
   // A protocol flag without an address needs one elsewhere: in another
   // Internet flag, or in the entry's other fields (NoAddressFor).
   bare_ = 0;
-  if (!address_found && !bare_items_.empty()) {
+  if (!address_found_ && !bare_items_.empty()) {
     block_items_.insert(block_items_.end(), bare_items_.begin(), bare_items_.end());
     bare_ = bare_items_.size();
   }
@@ -498,8 +587,11 @@ void FlagCheck::Analyse(std::string_view field) {
 
   // Each implied flag once (in field order), with the first flag of the
   // entry that implies it.
-  for (std::size_t k = 0; k < ordered_; ++k) {
+  implied &= present_;
+  for (std::size_t k = 0; k < ordered_ && implied != 0; ++k) {
     const std::uint8_t id = order_[k];
+    if ((implied >> id & 1) == 0) continue;
+    implied &= ~(std::uint64_t{1} << id);
     const std::uint64_t by = present_ & names_[id].implied_by;
     if (by == 0) continue;
     std::size_t first = __builtin_ctzll(by);
@@ -663,7 +755,8 @@ std::uint32_t FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, s
 }
 
 std::size_t FlagCheck::memory_bytes() const {
-  return table_.capacity() * sizeof(Slot) + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ +
+  return table_.capacity() * sizeof(Slot) + memo_.capacity() * sizeof(MemoSlot) +
+         tiny_.capacity() * sizeof(TinySlot) + arena_bytes_ +
          (texts_.size() * sizeof(const char*) << texts_shift_) +
          (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
 }
@@ -673,14 +766,15 @@ bool FlagCheck::RoomToGrow(bool grow, std::size_t chunk, bool new_texts) const {
   const std::size_t table_bytes = (grow ? 2 * table_.size() : table_.size()) * sizeof(Slot);
   const std::size_t texts_bytes = (texts_.size() + (new_texts ? 1 : 0)) * sizeof(const char*) << texts_shift_;
   const std::size_t numbers_bytes = (by_number_[0].capacity() + by_number_[1].capacity()) * sizeof(std::uint32_t);
-  return table_bytes + memo_.capacity() * sizeof(MemoSlot) + arena_bytes_ + chunk + texts_bytes + numbers_bytes <=
+  return table_bytes + memo_.capacity() * sizeof(MemoSlot) + tiny_.capacity() * sizeof(TinySlot) + arena_bytes_ +
+             chunk + texts_bytes + numbers_bytes <=
          memory_cap_;
 }
 
 std::uint32_t FlagCheck::Remember(std::string_view field, bool in_table, std::uint32_t tag, std::size_t free) {
   const std::size_t n = field.size();
   const std::size_t items = block_items_.size();
-  const std::size_t details = block_.size - n - kPad;  // the padding is not kept
+  const std::size_t details = block_.size - n - pad_;  // the room behind the text is not kept
   const std::size_t front = (items == 0 ? 0 : 3 * sizeof(std::uint32_t) + items * sizeof(Item)) + sizeof(std::uint32_t) + 1;
   const std::size_t need = front + n + details;
   if (n + details > UINT32_MAX || items > UINT32_MAX / sizeof(Item) || fields_kept_ + 1 >= UINT32_MAX) return 0;
@@ -712,7 +806,7 @@ std::uint32_t FlagCheck::Remember(std::string_view field, bool in_table, std::ui
   if (items != 0) {
     traits |= kHasFindings;
     for (const BlockItem& b : block_items_) {
-      const std::size_t at = b.at < n ? b.at : b.at - kPad;
+      const std::size_t at = b.at < n ? b.at : b.at - pad_;
       const Item it{static_cast<std::uint32_t>(b.kind), static_cast<std::uint32_t>(at),
                     static_cast<std::uint32_t>(b.length)};
       std::memcpy(d, &it, sizeof it);
@@ -732,7 +826,7 @@ std::uint32_t FlagCheck::Remember(std::string_view field, bool in_table, std::ui
   const std::size_t index = fields_kept_;
   texts_.back()[index & ((std::size_t{1} << texts_shift_) - 1)] = text;
   CopyBytes(d, block_.data(), n);
-  CopyBytes(d + n, block_.data() + n + kPad, details);
+  CopyBytes(d + n, block_.data() + n + pad_, details);
   ++fields_kept_;
   const auto ref = static_cast<std::uint32_t>(index + 1);
   if (!in_table) return ref;

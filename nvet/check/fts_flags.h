@@ -27,6 +27,12 @@ struct KnownField {
   std::uint32_t number = kNone;
 };
 
+// A bit for each comma among the 64 bytes at `s`, the first byte's lowest:
+// eight bytes at a time, as on any machine; and as the flag check finds them
+// (with vector instructions where the machine has them).
+std::uint64_t PortableCommaBits(const char* s);
+std::uint64_t FastCommaBits(const char* s);
+
 class FlagCheck {
  public:
   // The bytes a FlagCheck may take to remember flag fields, unless told.
@@ -113,12 +119,15 @@ class FlagCheck {
   static constexpr std::uint8_t kGivesAddress = 1;  // an Internet flag that gives a server address
   static constexpr std::uint8_t kBareProtocol = 2;  // a protocol flag that gives none
   static constexpr std::uint8_t kTimeFlag = 4;      // a mail period or online time flag
+  static constexpr std::uint8_t kStartsWithU = 8;   // begins with 'U' or 'u': may begin the user flags
   struct Meaning {
     std::int8_t name = -1;  // index into names_, -1 for a name of no table
+    std::uint8_t busy = 0;  // count | traits: not 0 when there is more to do than note the name
     std::uint8_t count = 0;
     Kind kinds[kMaxOwnFindings] = {};  // "ip-address", "ip-port", "default-port", "no-address" (INA), "time-flag"
-    std::uint8_t traits = 0;           // kGivesAddress, kBareProtocol, kTimeFlag
+    std::uint8_t traits = 0;           // kGivesAddress, kBareProtocol, kTimeFlag, kStartsWithU
   };
+  static const Meaning kNoMeaning;  // of the 'U' by itself
   // A few findings of kinds, for Meaning.
   struct Kinds {
     Kind kinds[kMaxOwnFindings] = {};
@@ -154,6 +163,15 @@ class FlagCheck {
   // flags that need an address from elsewhere (none when the field gives
   // one).
   void Analyse(std::string_view field);
+  // For Analyse, a flag at `p` of `length` bytes: what its meaning `m`
+  // (busy) gives besides its name: the user flags begin at it when it is
+  // the first to begin with 'U' (then the meaning of the flag glued to the
+  // 'U' is answered instead of `m`, or kNoMeaning for the 'U' itself), its
+  // findings, its traits.
+  [[gnu::noinline]] const Meaning& TakeBusy(const Meaning& m, const char* p, std::size_t length);
+  // The same for a flag not looked up by Analyse itself: its meaning, and
+  // what it gives.
+  [[gnu::noinline]] const Meaning& TakeOther(const char* p, std::size_t length);
   // Whether the protocol flags without an address find none in the entry.
   static bool NoAddressFor(std::string_view name, std::string_view phone);
   // A field not found in the memory: analysed, kept in slot `free` of
@@ -248,12 +266,34 @@ class FlagCheck {
   unsigned memo_shift_ = 64;
   std::size_t memo_mask_ = 0;  // its slots - 1
   std::size_t memo_used_ = 0;
+  // In front of memo_, the meanings of the texts of up to kTinyText bytes
+  // (most flags), each by one word: its bytes with its length in the top
+  // byte (TinyKey); the same filling rule.
+  static constexpr std::size_t kTinyText = 7;
+  static std::uint64_t TinyKey(std::uint64_t bytes, std::size_t length) { return bytes | std::uint64_t{length} << 56; }
+  struct TinySlot {
+    std::uint64_t key = 0;  // 0: an empty slot
+    Meaning meaning;
+  };
+  // MeaningOf for a text of 1 to kTinyText bytes given also by its key.
+  [[gnu::always_inline]] inline const Meaning& MeaningOfTiny(const char* text, std::size_t length,
+                                                             std::uint64_t key);
+  // MeaningOfTiny past the key's first slot `i`.
+  [[gnu::noinline]] const Meaning& TinyAgain(const char* text, std::size_t length, std::uint64_t key, std::size_t i);
+  std::vector<TinySlot> tiny_;
+  // Where a key's first slot is looked for: tiny_, or when it is empty one
+  // empty slot that every key finds (multiplier 0) and goes past.
+  const TinySlot* tiny_slots_ = nullptr;
+  std::uint64_t tiny_multiplier_ = 0;
+  unsigned tiny_shift_ = 63;
+  std::size_t tiny_mask_ = 0;
+  std::size_t tiny_used_ = 0;
   Meaning worked_out_;  // a meaning not remembered
 
-  // The field last analysed: its text, kPad zeros, then the details made
-  // for its findings; and its findings (before_ + bare_ + after_ of them),
-  // their details in block_.
-  static constexpr std::size_t kPad = 8;
+  // The field last analysed: its text, pad_ bytes of room, then the details
+  // made for its findings; and its findings (before_ + bare_ + after_ of
+  // them), their details in block_.
+  std::size_t pad_ = 0;
   struct Span {
     std::size_t at, length;  // in block_
   };
@@ -278,6 +318,8 @@ class FlagCheck {
   Buffer block_;
   std::vector<BlockItem> block_items_;
   std::size_t before_ = 0, bare_ = 0, after_ = 0;
+  bool user_found_ = false;     // Analyse has met the first user flag
+  bool address_found_ = false;  // and an Internet flag that gives an address
   std::vector<BlockItem> user_items_, bare_items_;  // per entry, reused
 
   std::vector<Name> names_;
@@ -287,6 +329,7 @@ class FlagCheck {
   std::vector<std::pair<int, int>> incompatible_;  // name pairs, in table order
   std::uint64_t incompatible_names_ = 0;           // every name of those pairs
   std::uint64_t partners_[64] = {};                // per name, the names it makes a pair with
+  std::uint64_t implies_[64] = {};                 // per name, the names it implies (Name::implies)
   std::uint64_t coordinator_names_ = 0;            // the coordinator flags and NC
   int cm_ = -1, nc_ = -1;
   int coordinator_[std::size(kCoordinatorFlags)] = {};

@@ -170,6 +170,9 @@ TEST(FtsFlagsTest, UserFlags) {
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", ""},  // no user flag
       {"U", ""},
       {"CM,,U,,ZEC,", ""},  // empty flags are the classic findings
+      // The user flags beginning past the field's first 64 bytes.
+      {"CM,XA,V32B,V42B,IBN:host.example.org,INA:bbs.example.net,ITN:2323,Uabc,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456,#99",
+       "glued-u Uabc\nuser-flag-length ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456\ntime-flag #99\ncm-time CM #99\n"},
   };
   RunCases(std::begin(cases), std::end(cases));
 }
@@ -352,6 +355,24 @@ TEST(FtsFlagsTest, FlagTextsKeepTheirOwnMeaning) {
       ASSERT_EQ(Shown(b), Shown(a)) << field;
       ASSERT_EQ(Shown(c), Shown(a)) << field;
     }
+  }
+}
+
+// Both ways of finding the commas of a block agree with a byte-by-byte
+// look, for every byte value beside commas at every place.
+TEST(FtsFlagsTest, CommaBitsOfEveryPlace) {
+  char block[64];
+  std::uint64_t state = 3;
+  for (int round = 0; round < 2000; ++round) {
+    std::uint64_t want = 0;
+    for (int i = 0; i < 64; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      const auto b = static_cast<unsigned char>(state >> 56);
+      block[i] = (b & 3) == 0 ? ',' : static_cast<char>(b);  // about a quarter commas, any other byte
+      if (block[i] == ',') want |= std::uint64_t{1} << i;
+    }
+    ASSERT_EQ(PortableCommaBits(block), want) << round;
+    ASSERT_EQ(FastCommaBits(block), want) << round;
   }
 }
 

@@ -13,7 +13,7 @@ void FtsRun::Line(const LineReader& in, Count number, FindingList& findings, con
   entry_.Check(whole, entry_list_, &in.Marks(), known);
   file_.Line(whole, number, entry_.MayHoldLineFeed(), in.WholeLineInBuffer());
   end_pending_ = in.last_end() != LineReader::LineEnd::kCrLf;
-  if (!entry_list_.empty()) AddEntryFindings(number, findings);
+  if (whole_ && !entry_list_.empty()) AddEntryFindings(number, findings);
 }
 
 std::span<const Finding> FtsRun::Finish(const LineReader::Rest& rest, Count lines_read,

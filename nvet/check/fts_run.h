@@ -22,8 +22,12 @@ namespace nvet {
 class FtsRun {
  public:
   // `file_name`: the nodelist's name (its extension gives the day); `key`
-  // hashes the flag fields remembered (it must outlive the run).
-  FtsRun(std::string_view file_name, const HashKey& key) : entry_(key), file_(file_name) {}
+  // hashes the flag fields remembered (it must outlive the run). `whole`:
+  // every line's findings are made full findings and appended to the
+  // checker's (see Line); else they are only kept in their compact form
+  // (see EntryFindings).
+  FtsRun(std::string_view file_name, const HashKey& key, bool whole = true)
+      : entry_(key), file_(file_name), whole_(whole) {}
 
   // Before the next line is read from `in` (`lines_read` lines so far, the
   // reader keeping whole lines): the end of the line before is known now.
@@ -41,12 +45,12 @@ class FtsRun {
   void BufferEnds() { file_.BufferEnds(); }
 
   // The line just read from `in` (see LineReader::KeepWholeLines), whole,
-  // with its number and the marks of its first 255 bytes. Appends the
-  // standards' findings of the line to `findings` (the checker's findings
-  // of it, which stay in front), each with the entry's own address and
-  // sysop; their texts are valid until the next line. One call a line, out
-  // of the reading loop: the entry checks, the file checks and the check
-  // value.
+  // with its number and the marks of its first 255 bytes. With `whole`,
+  // appends the standards' findings of the line to `findings` (the
+  // checker's findings of it, which stay in front), each with the entry's
+  // own address and sysop; their texts are valid until the next line. One
+  // call a line, out of the reading loop: the entry checks, the file checks
+  // and the check value.
   void Line(const LineReader& in, Count number, FindingList& findings) { Line(in, number, findings, {}); }
   // The same for the line the checker made `entry` of, with the flag memory
   // it used: a flag field the memory numbered is found again by its number
@@ -63,6 +67,17 @@ class FtsRun {
     return fts::KnownField{entry.FLAGFIELD, memory.last_field()};
   }
 
+  // The standards' findings of the line last checked, compact, `number`
+  // being its line number (no items when it had none). Valid until the next
+  // line.
+  bool HasEntryFindings() const { return !entry_list_.empty(); }
+  FtsEntryFindings EntryFindings(Count number) {
+    if (entry_list_.empty()) return {};
+    return FtsEntryFindings{number, entry_.address(), entry_.sysop(), entry_list_.all()};
+  }
+  // Every standards' finding of the entries so far, by kind.
+  std::span<const Count, kKindCount> EntryCounts() const { return entry_list_.counts(); }
+
   // Once the data has ended: its rest (see LineReader::ReadRest), the lines
   // read and how the last one ended. Answers the findings about the file.
   std::span<const Finding> Finish(const LineReader::Rest& rest, Count lines_read, LineReader::LineEnd last_end);
@@ -75,6 +90,7 @@ class FtsRun {
   fts::FileCheck file_;
   FtsList entry_list_, file_list_;
   bool end_pending_ = false;  // the line last read ended otherwise than in CR LF
+  const bool whole_;
   FindingList file_findings_;
 };
 

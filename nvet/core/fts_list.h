@@ -3,7 +3,8 @@
 // entry: clearing keeps the room and the detail buffers, so filling it
 // allocates nothing once it has grown to the most findings one entry had.
 // A detail is either made for the finding or a view of a text kept
-// elsewhere (the findings a flag field had when it was first seen).
+// elsewhere (the findings a flag field had when it was first seen). The list
+// counts every finding added to it by kind, over all its uses.
 #pragma once
 
 #include <cstddef>
@@ -60,12 +61,34 @@ struct FtsFinding {
   std::string_view text() const { return is_kept ? kept : std::string_view(detail); }
 };
 
+// The standards' findings of one entry in their compact form, with what all
+// of them share: the entry's line number, address and sysop (as the full
+// findings made of them would hold them). Views, valid until the next line.
+struct FtsEntryFindings {
+  Count line = 0;
+  std::string_view address, sysop;
+  std::span<const FtsFinding> items;
+
+  // The full finding of `item` (one of `items`).
+  Finding Whole(const FtsFinding& item) const {
+    Finding f;
+    f.kind = item.kind;
+    f.level = LevelOf(item.kind);
+    f.line = line;
+    f.address = address;
+    f.sysop = sysop;
+    f.detail = item.text();
+    return f;
+  }
+};
+
 class FtsList {
  public:
   void Clear() { size_ = 0; }
   // A new finding of `kind`; its detail is returned empty, to be filled.
   std::string& Add(Kind kind, Count line = 0) {
     if (size_ == items_.size()) items_.emplace_back();
+    ++counts_[static_cast<std::size_t>(kind)];
     FtsFinding& f = items_[size_++];
     f.kind = kind;
     f.detail.clear();
@@ -77,6 +100,7 @@ class FtsList {
   // this list's findings (until the list is next cleared).
   void AddKept(Kind kind, std::string_view kept) {
     if (size_ == items_.size()) items_.emplace_back();
+    ++counts_[static_cast<std::size_t>(kind)];
     FtsFinding& f = items_[size_++];
     f.kind = kind;
     f.kept = kept;
@@ -88,10 +112,13 @@ class FtsList {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const FtsFinding& operator[](std::size_t i) const { return items_[i]; }
+  // Every finding added since the list was made, by kind (Clear keeps them).
+  std::span<const Count, kKindCount> counts() const { return counts_; }
 
  private:
   std::vector<FtsFinding> items_;
   std::size_t size_ = 0;
+  Count counts_[kKindCount] = {};
 };
 
 }  // namespace nvet

@@ -38,22 +38,21 @@ inline void TakeClassic(Totals& t, const Finding& f, bool& false_u) {
 void Totals::TakeEntry(std::span<const Finding> findings) {
   const Finding* f = findings.data();
   const Finding* const end = f + findings.size();
-  if (f == end) return;
   bool false_u = false;
-  if (!IsFtsKind(f->kind)) {  // the classic findings come first
+  if (f != end && !IsFtsKind(f->kind)) {  // the classic findings come first
     ISERROR = true;
     ++ERRNODES;
     for (; f != end && !IsFtsKind(f->kind); ++f) TakeClassic(*this, *f, false_u);
   }
-  // The standards' findings, by kind only (a classic one after them, which
-  // the checker does not make, still counts as above).
+  // A classic one after the standards' ones, which the checker does not
+  // make, still counts as above.
   for (; f != end; ++f) {
-    if (!IsFtsKind(f->kind)) {
-      TakeClassic(*this, *f, false_u);
-      continue;
-    }
-    ++by_kind[static_cast<std::size_t>(f->kind)];
+    if (!IsFtsKind(f->kind)) TakeClassic(*this, *f, false_u);
   }
+}
+
+void Totals::TakeFtsCounts(std::span<const Count, kKindCount> by_kind_made) {
+  for (std::size_t k = static_cast<std::size_t>(kFirstFtsKind); k < kKindCount; ++k) by_kind[k] += by_kind_made[k];
 }
 
 void Totals::TakeNonDupeHost(const Finding& host) {

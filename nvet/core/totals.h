@@ -31,7 +31,7 @@ struct Totals {
   std::string SHORTEST, LONGEST;
   std::size_t SHORTLEN = 255, LONGLEN = 0;
 
-  // Raised by TakeEntry and TakeNonDupeHost only.
+  // Raised by TakeEntry, TakeFtsCounts, TakeFile and TakeNonDupeHost only.
   // Findings by kind; a false 'U' once per entry however many the entry had.
   Count by_kind[kKindCount] = {};
   Count false_u_findings = 0;  // every false 'U' finding
@@ -43,10 +43,14 @@ struct Totals {
   // Sizes the per-row counts (all 0).
   void SizeCounts(std::size_t valid, std::size_t exclusive, std::size_t speeds);
 
-  // Counts the findings of one entry (or of a comment line). Findings of the
-  // standards' rules (--fts) count by kind and level only: an entry in error
-  // and the Flag Report's errors are the classic ones.
+  // Counts the classic findings of one entry (or of a comment line); those
+  // of the standards' rules (--fts) among them are left out: they are
+  // counted where they are made (TakeFtsCounts). An entry in error and the
+  // Flag Report's errors are the classic ones.
   void TakeEntry(std::span<const Finding> findings);
+  // Counts the standards' findings of the entries, by kind (and so by level),
+  // as their list counted them over the run.
+  void TakeFtsCounts(std::span<const Count, kKindCount> by_kind);
   // Counts the findings about the file as a whole (--fts).
   void TakeFile(std::span<const Finding> findings);
   // Counts one non-dupe host.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "nvet/core/finding.h"
+#include "nvet/core/fts_list.h"
 
 namespace nvet {
 namespace {
@@ -36,12 +37,15 @@ TEST(TotalsTest, CountsEntriesByKindAndLevel) {
       {"a listed duplicate is one more entry in error",
        {Entry({Kind::kDupeNode, Kind::kDupeNode})},
        {3, 2, 2, 0, 0, 0, 2, 0, true}},
-      {"the standards' findings alone: no entry in error",
+      {"the standards' findings alone: not counted here, no entry in error",
        {Entry({Kind::kImpliedFlag, Kind::kImpliedFlag, Kind::kBadSysop})},
-       {0, 1, 0, 1, 2, 0, 0, 2, false}},
+       {0, 0, 0, 0, 0, 0, 0, 0, false}},
       {"classic first, then the standards' ones",
        {Entry({Kind::kFalseU, Kind::kDupeHub, Kind::kImpliedFlag, Kind::kBadPhone, Kind::kFalseU})},
-       {2, 4, 2, 1, 1, 1, 0, 1, true}},
+       {2, 3, 2, 0, 0, 1, 0, 0, true}},
+      {"a classic finding behind the standards' ones",
+       {Entry({Kind::kBadPhone, Kind::kFalseU})},
+       {0, 1, 1, 0, 0, 1, 0, 0, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,6 +61,26 @@ TEST(TotalsTest, CountsEntriesByKindAndLevel) {
     EXPECT_EQ(t.Of(Kind::kImpliedFlag), c.want.implied);
     EXPECT_EQ(t.ISERROR, c.want.iserror);
   }
+}
+
+// The standards' findings count where they are made: their list counts
+// every one by kind across its clearings, the totals take those counts.
+TEST(TotalsTest, StandardsFindingsCountAsTheirListCountedThem) {
+  FtsList list;
+  list.Add(Kind::kImpliedFlag, "V32b by V34");
+  list.AddKept(Kind::kImpliedFlag, "V42 by V42b");
+  list.Clear();
+  list.Add(Kind::kBadSysop).assign("x");
+  list.AddKept(Kind::kGluedU, "UV34");
+  Totals t;
+  t.TakeEntry(Entry({Kind::kFalseU}));
+  t.TakeFtsCounts(list.counts());
+  EXPECT_EQ(t.Of(Kind::kImpliedFlag), 2);
+  EXPECT_EQ(t.FtsCount(Level::kWarning), 3);
+  EXPECT_EQ(t.FtsCount(Level::kError), 1);
+  EXPECT_EQ(t.Errors(), 2);  // the false 'U' and the sysop
+  EXPECT_EQ(t.ERRCOUNT(), 1);
+  EXPECT_EQ(t.ERRNODES, 1);
 }
 
 TEST(TotalsTest, FileFindingsAndNonDupeHostsCount) {

@@ -351,6 +351,14 @@ std::vector<CountRow> Rows(const std::vector<std::string>& names, const std::vec
 
 // The run from the command line to the elapsed time; answers the exit status
 // of a run that was not stopped.
+// The findings of the line last read when the text report takes the
+// standards' ones compact (kept out of the reading loop).
+[[gnu::noinline]] void ReportCompact(std::span<const Finding> findings, FtsRun& fts, Totals& totals,
+                                     TextReport& text) {
+  if (!findings.empty()) totals.TakeEntry(findings);
+  text.EntryFindings(findings, fts.EntryFindings(totals.LINECOUNT));
+}
+
 int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args,
         ListFiles& files) {
   timer::Clock& clock = io.clock;
@@ -430,9 +438,12 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   // --fts: the standards' checks see every line whole.
   // The checker keeps views of the lines until the reader's buffer is
   // refilled.
+  // When the text report is the only sink, it takes the standards' findings
+  // of an entry in their compact form; the other sinks take them full.
   std::unique_ptr<FtsRun> fts;
+  const bool fts_compact = o.FTS && out.sinks.size() == 1 && out.sinks[0] == out.text.get();
   if (o.FTS) {
-    fts = std::make_unique<FtsRun>(o.CheckedName(), key);
+    fts = std::make_unique<FtsRun>(o.CheckedName(), key, !fts_compact);
     nodelist->KeepWholeLines();
     nodelist->SetBeforeRefill([f = fts.get(), &checker] {
       checker.KeepLineTexts();
@@ -470,7 +481,13 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     }
     const LineMarks& marks = nodelist->Marks();
     checker.CheckLine(line, marks);
-    if (fts) fts->Line(*nodelist, totals.LINECOUNT, entry, memory);
+    if (fts) {
+      fts->Line(*nodelist, totals.LINECOUNT, entry, memory);
+      if (fts_compact) {
+        if (!checker.findings().empty() || fts->HasEntryFindings()) ReportCompact(checker.findings(), *fts, totals, *out.text);
+        continue;
+      }
+    }
     const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
     totals.TakeEntry(findings);
@@ -484,6 +501,7 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     file_findings = fts->Finish(rest, totals.LINECOUNT, nodelist->last_end());
     nodelist->SetBeforeRefill([&checker] { checker.KeepLineTexts(); });
     totals.TakeFile(file_findings);
+    totals.TakeFtsCounts(fts->EntryCounts());
   }
   const bool had_bytes = nodelist->AnyByte();
   if (files.read_to_end) nodelist->ReadToEnd();

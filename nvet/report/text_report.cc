@@ -297,6 +297,67 @@ void TextReport::EntryFindings(std::span<const Finding> findings) {
   FtsRows(f, end);
 }
 
+[[gnu::always_inline]] inline void TextReport::FtsRows(const FtsEntryFindings& fts) {
+  if (!header_written_) WriteFlagReportHeader();
+  const std::string_view address = fts.address, sysop = fts.sysop;
+  const FtsFinding* item = fts.items.data();
+  const FtsFinding* const end = item + fts.items.size();
+  // The rows after the first copy its address cell (in front) and its
+  // spaced sysop and line end (behind), in fixed widths while they fit.
+  constexpr std::size_t kFront = 32, kBack = 64;
+  const bool fixed = address.size() <= kFront && sysop.size() <= kBack - 3;
+  // Room for every row at once, with what its copies take.
+  std::size_t n = kSlack;
+  const std::size_t shared = AtLeast(address.size(), kFront) + ERRWID + AtLeast(sysop.size() + 3, kBack);
+  for (const FtsFinding* i = item; i != end; ++i) n += shared + AtLeast(i->text().size(), ERRWID);
+  char* const first = out_.Room(n);
+  char* o = Right<ADRWID>(first, address);
+  const std::size_t front_size = static_cast<std::size_t>(o - first);
+  std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(item->kind)], ERRWID);
+  o = Right<ERRWID>(o + ERRWID, item->text());
+  char* const back = o;
+  *o++ = ' ';
+  Copy(o, sysop.data(), sysop.size());
+  UnderscoresAsBlanks(o, sysop.size());
+  o += sysop.size();
+  o[0] = '\r';
+  o[1] = '\n';
+  o += 2;
+  const std::size_t back_size = static_cast<std::size_t>(o - back);
+  // A row is at least 50 bytes longer than its back (and so 53 long): a
+  // fixed copy of 32 bytes, or of 64 for a back longer than 32, never
+  // overlaps what it copies.
+  for (++item; item != end; ++item) {
+    if (fixed) {
+      std::memcpy(o, first, kFront);
+    } else {
+      Copy(o, first, front_size);
+    }
+    o += front_size;
+    std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(item->kind)], ERRWID);
+    char* const at = Right<ERRWID>(o + ERRWID, item->text());
+    if (fixed && back_size <= kBack / 2) {
+      std::memcpy(at, back, kBack / 2);
+    } else if (fixed) {
+      std::memcpy(at, back, kBack);
+    } else {
+      Copy(at, back, back_size);
+    }
+    o = at + back_size;
+  }
+  out_.Commit(o);
+}
+
+void TextReport::EntryFindings(std::span<const Finding> findings, const FtsEntryFindings& fts) {
+  for (const Finding& f : findings) Listing(f);
+  if (fts.items.empty()) return;
+  if (line_numbers_) {
+    for (const FtsFinding& item : fts.items) Listing(fts.Whole(item));
+    return;
+  }
+  FtsRows(fts);
+}
+
 void TextReport::FileFindings(std::span<const Finding> findings) { WRITEFTSFILEREPORT(out_, findings); }
 
 void TextReport::End(const Summary& s) {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "nvet/core/finding.h"
+#include "nvet/core/fts_list.h"
 #include "nvet/core/totals.h"
 #include "nvet/io/channels.h"
 
@@ -39,6 +40,10 @@ class TextReport : public FindingSink {
   // One line of the settings block under the header.
   void Setting(std::string_view label, bool on);
   void EntryFindings(std::span<const Finding> findings) override;
+  // The rows of an entry whose standards' findings come compact: its
+  // classic `findings`, then `fts`; the same rows as EntryFindings writes
+  // with the standards' findings made full and put behind the classic ones.
+  void EntryFindings(std::span<const Finding> findings, const FtsEntryFindings& fts);
   void FileFindings(std::span<const Finding> findings) override;
   // The length report, the non-dupe host report, the count reports (-k) and
   // the error report.
@@ -68,6 +73,9 @@ class TextReport : public FindingSink {
   // as FtsRow writes them, handed to the report at once; whatever classic
   // finding follows them as Listing writes it. Not with line numbers.
   void FtsRows(const Finding* f, const Finding* end);
+  // The rows of `fts` (one at least) as FtsRow writes them, handed to the
+  // report at once. Not with line numbers.
+  void FtsRows(const FtsEntryFindings& fts);
 
   TextOut& out_;
   const bool line_numbers_;
