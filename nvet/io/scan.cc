@@ -194,7 +194,9 @@ LineIndex::LineIndex(std::size_t capacity, ScanPath path)
     : path_(path),
       build_(BuildFor(path)),
       capacity_(capacity),
-      words_(new Word[capacity / 64 + 1]) {}
+      // The sentinel word behind the bytes and the two words behind it that
+      // TakeLine's window reads; zeroed, so that no byte read is undefined.
+      words_(new Word[capacity / 64 + 3]()) {}
 
 void LineIndex::Build(const char* b, std::size_t n, bool lf_ends_lines) {
   size_ = std::min(n, capacity_);  // n <= capacity by contract
@@ -247,6 +249,12 @@ void MarksFromWords(const Word* words, std::size_t from, std::size_t end, LineMa
 
 void LineIndex::MarksOf(std::size_t from, std::size_t end, LineMarks& m) const {
   MarksFromWords(words_.get(), from, end, m);
+}
+
+std::size_t LineIndex::TakeLongLine(std::size_t from, LineMarks& m) const {
+  const std::size_t end = NextEnd(from);
+  MarksFromWords(words_.get(), from, end, m);
+  return end;
 }
 
 void MarkLine(std::string_view line, LineMarks& m) {

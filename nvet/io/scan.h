@@ -70,6 +70,8 @@ class LineIndex {
   // stops at the line end; behind the marked bytes it looks at the line end
   // bits only.
   inline std::size_t TakeLine(std::size_t from, LineMarks& marks) const;
+  // TakeLine for a line that does not end within 128 bytes of `from`.
+  std::size_t TakeLongLine(std::size_t from, LineMarks& marks) const;
 
   ScanPath path() const { return path_; }
 
@@ -86,52 +88,52 @@ class LineIndex {
   std::size_t size_ = 0;
 };
 
-// Inline: the reader calls it for every line. The end bit behind the bytes
-// built (see Build) stops the walk at the latest there.
+// Inline: the reader calls it for every line. Nearly every line ends within
+// 128 bytes of its start: its bits are then taken as two words from its
+// start on, and its commas, its last odd and lower-case bytes and its end
+// found by a fixed sequence of steps, without a branch that depends on where
+// the commas fall. A longer line is walked word by word (TakeLongLine). The
+// end bit behind the bytes built (see Build) stops the walk at the latest
+// there; the words behind it that the window reads are allocated and zeroed.
 inline std::size_t LineIndex::TakeLine(std::size_t from, LineMarks& m) const {
-  constexpr std::uint64_t kAll = ~std::uint64_t{0};
-  constexpr std::int64_t kMarked = LineMarks::kMarkedBytes;
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
   const Word* x = words_.get() + from / 64;
-  // The place of bit 0 of *x, counted from `from` (so at most 0).
-  std::int64_t base = -static_cast<std::int64_t>(from % 64);
-  std::uint8_t* comma = m.comma;
-  std::uint8_t* const comma_end = m.comma + 7;
-  // The last odd and lower-case places; kNone (255, past the marked bytes)
-  // while there is none.
-  std::int64_t last_odd = LineMarks::kNone, last_lower = LineMarks::kNone;
-  // The marks of the line's bytes `in` of word *x.
-  const auto mark = [&](std::uint64_t in) {
-    for (std::uint64_t c = x->comma & in; c != 0 && comma != comma_end; c &= c - 1) {
-      *comma++ = static_cast<std::uint8_t>(base + __builtin_ctzll(c));
-    }
-    if (const std::uint64_t o = x->odd & in; o != 0) last_odd = base + (__builtin_clzll(o) ^ 63);
-    if (const std::uint64_t l = x->lower & in; l != 0) last_lower = base + (__builtin_clzll(l) ^ 63);
+  const unsigned s = static_cast<unsigned>(from % 64);
+  // The bits of the 128 bytes from `from` on: byte k of them in bit k of lo
+  // (k < 64) or bit k - 64 of hi.
+  struct Window {
+    std::uint64_t lo, hi;
   };
-  // The bytes of the line in a word are those in front of its first end
-  // (all of them when there is none). The first three words hold no byte
-  // behind the marked ones.
-  const std::uint64_t keep = kAll << (from % 64);
-  std::uint64_t e = x->end & keep;
-  mark(keep & ((e & (0 - e)) - 1));
-  for (int k = 1; e == 0 && k < 3; ++k) {
-    base += 64;
-    ++x;
-    e = x->end;
-    mark((e & (0 - e)) - 1);
+  const auto window = [x, s](std::uint64_t Word::*bits) {
+    const std::uint64_t a = x[0].*bits, b = x[1].*bits, c = x[2].*bits;
+    return Window{(a >> s) | ((b << 1) << (63 - s)), (b >> s) | ((c << 1) << (63 - s))};
+  };
+  const Window e = window(&Word::end);
+  if ((e.lo | e.hi) == 0) [[unlikely]] return TakeLongLine(from, m);
+  const std::uint64_t in_lo = (e.lo & (0 - e.lo)) - 1;  // all of them when e.lo is 0
+  const std::uint64_t in_hi = e.lo != 0 ? 0 : (e.hi & (0 - e.hi)) - 1;
+  const std::uint64_t end = e.lo != 0 ? static_cast<unsigned>(__builtin_ctzll(e.lo | kTop))
+                                 : 64u + static_cast<unsigned>(__builtin_ctzll(e.hi | kTop));
+  const Window c = window(&Word::comma);
+  std::uint64_t lo = c.lo & in_lo, hi = c.hi & in_hi;
+  unsigned commas = 0;
+  for (int k = 0; k < 7; ++k) {
+    const unsigned at = lo != 0 ? static_cast<unsigned>(__builtin_ctzll(lo | kTop))
+                                : 64u + static_cast<unsigned>(__builtin_ctzll(hi | kTop));
+    m.comma[k] = static_cast<std::uint8_t>(at);
+    commas += at < end ? 1u : 0u;
+    hi = lo != 0 ? hi : hi & (hi - 1);
+    lo &= lo - 1;
   }
-  while (e == 0) {
-    base += 64;
-    ++x;
-    e = x->end;
-    if (const std::int64_t room = kMarked - base; room > 0) {
-      mark(((e & (0 - e)) - 1) & (room >= 64 ? kAll : kAll >> (64 - room)));
-    }
-  }
-  const std::int64_t end = base + __builtin_ctzll(e);
+  const auto last = [in_lo, in_hi](Window w) {
+    const std::uint64_t l = w.lo & in_lo, h = w.hi & in_hi;
+    const unsigned low = l != 0 ? 63u ^ static_cast<unsigned>(__builtin_clzll(l | 1)) : LineMarks::kNone;
+    return static_cast<std::uint8_t>(h != 0 ? 127u ^ static_cast<unsigned>(__builtin_clzll(h | 1)) : low);
+  };
+  m.last_odd = last(window(&Word::odd));
+  m.last_lower = last(window(&Word::lower));
   m.length = static_cast<std::size_t>(end);
-  m.commas = static_cast<std::uint8_t>(comma - m.comma);
-  m.last_odd = static_cast<std::uint8_t>(last_odd);
-  m.last_lower = static_cast<std::uint8_t>(last_lower);
+  m.commas = static_cast<std::uint8_t>(commas);
   return from + static_cast<std::size_t>(end);
 }
 
