@@ -76,14 +76,14 @@ std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
   ShortField f;
   ShortField::WordsOf(field, f.w);
-  f.len = field.size();
+  f.len = static_cast<std::uint32_t>(field.size());
   f.kept = kept;
   short_fields_.push_back(f);
   const auto number = static_cast<std::uint32_t>(short_fields_.size());
   last_field_ = (number - 1) << 1;
   if (number * 4 <= short_slots_.size() * 3) {
     // The slot FindField found free is where the field's probe ends.
-    const std::uint64_t h = ShortFieldHash(f.w, f.len);
+    const std::uint64_t h = last_short_hash_;
     std::size_t i = short_free_;
     if (short_slots_[i].field != 0) {
       i = h >> short_shift_;
@@ -108,7 +108,7 @@ void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
   for (const ShortSlot s : old) {
     if (s.field != 0) place(s);
   }
-  place(ShortSlot{static_cast<std::uint32_t>(ShortFieldHash(f.w, f.len) >> 32), number});
+  place(ShortSlot{static_cast<std::uint32_t>(last_short_hash_ >> 32), number});
 }
 
 std::size_t FlagMemory::ShortFieldBytes(std::size_t more) const {
@@ -215,7 +215,8 @@ bool FlagMemory::HasRoomGrowing(std::string_view field, std::size_t words) const
   return bytes <= kCacheBytes;
 }
 
-void FlagMemory::KeepSpan(std::string_view field, const Span& kept) {
+void FlagMemory::KeepSpan(std::string_view field, Span kept) {
+  kept.head = field_words_.data()[kept.at];
   if (field.size() <= kShortField) {
     KeepShortField(field, kept);
   } else {

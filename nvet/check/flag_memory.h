@@ -76,7 +76,9 @@ class FlagMemory {
   // not remembered. Valid until the next KeepField. The top half of an
   // outcome's first word tells how many VALID entries follow it: each time
   // FindField finds it, their counts are raised once more, not at once but by
-  // AddFoundCounts.
+  // AddFoundCounts. The first word is also found_head(): a caller that reads
+  // no more of the outcome than its first word need not look at the span's
+  // words at all (they lie elsewhere in memory).
   std::span<const std::uint32_t> FindField(std::string_view field) {
     if (!remember_) return {};
     if (field.size() <= kShortField) {
@@ -85,6 +87,7 @@ class FlagMemory {
       std::uint64_t w[4];
       ShortField::WordsOf(field, w);
       const std::uint64_t h = ShortFieldHash(w, field.size());
+      last_short_hash_ = h;
       const std::uint32_t check = static_cast<std::uint32_t>(h >> 32);
       const std::size_t mask = short_slots_.size() - 1;
       for (std::size_t i = h >> short_shift_;; i = (i + 1) & mask) {
@@ -104,6 +107,8 @@ class FlagMemory {
     }
     return FindFieldAgain(field);
   }
+  // The first word of the outcome FindField last found.
+  std::uint32_t found_head() const { return found_head_; }
   // Each field remembered has a number of its own, the same for the whole
   // run: the number of the field FindField last found, or of the field
   // KeepField or KeepOutcome remembered since; kNoField when FindField last
@@ -203,13 +208,17 @@ class FlagMemory {
 
   struct Span {
     std::uint32_t at = 0, len = 0;
+    std::uint32_t head = 0;  // the outcome's first word
     Count found = 0;  // times FindField found it since the last AddFoundCounts
   };
   std::span<const std::uint32_t> Found(Span& kept, std::uint32_t number) {
     last_field_ = number;
+    found_head_ = kept.head;
     ++kept.found;
     return {field_words_.data() + kept.at, kept.len};
   }
+  std::uint32_t found_head_ = 0;
+  std::uint64_t last_short_hash_ = 0;  // of the short field FindField looked for
   // Adds the counts of `kept` (see AddFoundCounts).
   void AddCounts(Span& kept, Totals& t);
   // Whether the cache has room for `field` with an outcome of `words` words.
@@ -226,7 +235,7 @@ class FlagMemory {
   }
   bool HasRoomGrowing(std::string_view field, std::size_t words) const;
   // Finds `kept` by `field` from now on.
-  void KeepSpan(std::string_view field, const Span& kept);
+  void KeepSpan(std::string_view field, Span kept);
   std::size_t room_words_ = 0;  // of the last OutcomeRoom
   bool room_kept_ = false;      // it is among the remembered outcomes
   // Words appended one run after the other, with room taken as a vector
@@ -284,10 +293,11 @@ class FlagMemory {
   // to takes no memory, and such a list never copies them to grow.
   static constexpr std::size_t kFirstShortFields = std::size_t{1} << 14;
   static constexpr std::size_t kFirstLongFields = std::size_t{1} << 13;  // in fields_
-  struct ShortField {
+  // A cache line each, so that finding one reads a single line.
+  struct alignas(64) ShortField {
     std::uint64_t w[4] = {0, 0, 0, 0};  // see WordsOf
-    std::uint64_t len = 0;
     Span kept;
+    std::uint32_t len = 0;
     // A field of up to kShortField bytes as four words, each loaded from
     // within it: bytes 0 to 7, 8 to 15 and 16 to 23 (each of them the last
     // eight where the field ends sooner) and the last eight; a field shorter

@@ -341,16 +341,19 @@ void TakeKnown(const CheckContext& c, Entry& e, std::span<const std::uint32_t> r
   for (const std::uint32_t* last = w + unknown; w != last; ++w) e.BADFLAGS.push_back(FlagOf(*w, e.CHECKEDFIELD));
 }
 
-// Takes the remembered outcome `r` of the entry's field: the same
-// indicators, findings, lists and counts as its analysis gives.
-void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std::span<const std::uint32_t> r) {
-  const std::uint32_t bits = r[0] & 0xFFFF;
+// Takes the remembered outcome `r` of the entry's field, `head` its first
+// word: the same indicators, findings, lists and counts as its analysis
+// gives. Most outcomes are their first word and the VALID counts: their
+// other words are not looked at.
+void Replay(const CheckContext& c, Entry& e, Totals& t, const Hierarchy& h, std::span<const std::uint32_t> r,
+            std::uint32_t head) {
+  const std::uint32_t bits = head & 0xFFFF;
   e.REPLAYED = e.COUNTED = true;
   e.ISFLAG = (bits & kIsFlag) != 0;
   e.FIELDISDN = (bits & kIsdn) != 0;
   // The VALID counts are raised by FlagMemory::AddFoundCounts.
   const std::uint32_t* const valid = r.data() + 1;
-  const std::uint32_t* w = valid + (r[0] >> 16);
+  const std::uint32_t* w = valid + (head >> 16);
   if ((bits & kMore) == 0) return;
   e.ISEMPTY = (bits & kEmpty) != 0;
   e.ISEMBEDDED = (bits & kEmbedded) != 0;
@@ -782,7 +785,7 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
 void AnalyseFlags(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t, const Hierarchy& h) {
   e.ISFLAG = true;
   if (const std::span<const std::uint32_t> known = m.FindField(e.FLAGFIELD); !known.empty()) {
-    Replay(c, e, t, h, known);
+    Replay(c, e, t, h, known, m.found_head());
     return;
   }
   m.BeginEntry();

@@ -44,45 +44,23 @@ void EntryCheck::MakePrefix() {
   address_.append(net_);
   address_.push_back('/');
   prefix_length_ = address_.size();
+  address_.resize(prefix_length_ + 8);
 }
 
-void EntryCheck::GrowAddress() { address_.resize(address_length_); }
+void EntryCheck::GrowAddress(std::size_t size) { address_.resize(size); }
 
-void EntryCheck::MakeAddress() {
-  if (!prefix_made_) MakePrefix();
-  // The number over whatever stood behind the prefix; the room only grows.
-  address_made_ = true;
-  const std::string_view node = coordinator_entry_ ? std::string_view("0") : number_;
-  const std::size_t n = node.size();
-  address_length_ = prefix_length_ + n;
-  if (address_.size() < address_length_) GrowAddress();
-  char* const o = address_.data() + prefix_length_;
-  const char* const s = node.data();
-  if (n >= 4 && n <= 8) {  // the usual number: two overlapping words
-    std::uint32_t head, tail;
-    std::memcpy(&head, s, 4);
-    std::memcpy(&tail, s + n - 4, 4);
-    std::memcpy(o, &head, 4);
-    std::memcpy(o + n - 4, &tail, 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) o[i] = s[i];
-  } else {
-    std::memcpy(o, s, n);
-  }
-}
-
-EntryFields EntryCheck::SplitUnmarked(std::string_view line) {
+EntryFields EntryCheck::SplitUnmarked(std::string_view line, std::size_t& odd) {
   if (line.size() <= LineMarks::kMarkedBytes) {
     LineMarks own;
     MarkLine(line, own);
-    odd_ = own.HasOdd() ? own.last_odd : std::string_view::npos;
+    odd = own.HasOdd() ? own.last_odd : std::string_view::npos;
     return FieldsAt(line, own.comma, own.commas);
   }
-  odd_ = LastOdd(line);
+  odd = LastOdd(line);
   return SplitEntry(line);
 }
 
-void EntryCheck::TakeKeyword(std::string_view keyword, std::string_view number) {
+bool EntryCheck::TakeKeyword(std::string_view keyword, std::string_view number) {
   if (keyword == "Zone") {
     zone_.assign(number);
     net_.assign(number);
@@ -99,24 +77,25 @@ void EntryCheck::TakeKeyword(std::string_view keyword, std::string_view number) 
     prefix_made_ = false;
     NewScope(Scope::kNet);
     coordinator_entry_ = true;
+  } else {
+    return IsKeywordAt(keyword.data(), keyword.size());
   }
-}
-
-void EntryCheck::CheckUsualFields(std::string_view line, const std::uint8_t* comma, FtsList& out) {
-  CheckFields(FieldsAt(line, comma, 7), out);
+  return true;
 }
 
 void EntryCheck::CheckOther(std::string_view line, FtsList& out, const LineMarks* given, const KnownField& known) {
+  CheckLineLength(line, out);
   comment_ = true;  // no address until the line is known to be an entry
+  usual_ = nullptr;
   sysop_ = {};
-  odd_ = 0;  // unknown: a comment line is not looked through
   if (!line.empty() && line[0] == ';') return;
+  std::size_t odd = std::string_view::npos;  // the last byte out of range
   const bool marked = given != nullptr && given->length == line.size();
-  if (marked) odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
-  const EntryFields e = marked ? FieldsAt(line, given->comma, given->commas) : SplitUnmarked(line);
-  CheckCharacters(line, odd_, out);
+  if (marked && given->HasOdd()) odd = given->last_odd;
+  const EntryFields e = marked ? FieldsAt(line, given->comma, given->commas) : SplitUnmarked(line, odd);
+  CheckCharacters(line, odd, out);
   TakeEntry(e.keyword, e.number, e.sysop);
-  CheckFields(e, out);
+  if (!marked || given->commas != 7 || !UsualFieldsPass(line, given->comma)) CheckFields(e, out);
   flags_.Check(e.flags, e.name, e.phone, out, known);
   if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(e.keyword, out);
 }

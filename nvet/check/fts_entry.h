@@ -6,6 +6,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,6 +17,7 @@
 #include "nvet/core/fts_list.h"
 #include "nvet/io/scan.h"
 #include "nvet/check/fts_tables.h"
+#include "pcstring/words.h"
 
 namespace nvet::fts {
 
@@ -38,15 +42,12 @@ class EntryCheck {
   // Empty after a comment line. Valid until the next line.
   std::string_view address() {
     if (comment_) return {};
-    if (!address_made_) MakeAddress();
-    return std::string_view(address_.data(), address_length_);
+    return MakeAddress();
   }
 
-  // Whether the line last checked may hold a line feed (a byte out of range).
-  bool MayHoldLineFeed() const { return odd_ != std::string_view::npos; }
   // The sysop field of the entry last checked, as written (a view of its
   // line); empty after a comment line.
-  std::string_view sysop() const { return sysop_; }
+  std::string_view sysop() const { return usual_ != nullptr ? UsualField(3) : sysop_; }
 
  private:
   // The holder of a coordinator flag in the current zone, region or net.
@@ -55,73 +56,105 @@ class EntryCheck {
     std::string address;
   };
   void NewScope(Scope s);
-  // The address of the entry last checked into address_.
-  void MakeAddress();
+  // The address of the entry last checked, made in address_ behind the
+  // prefix (see there).
+  inline std::string_view MakeAddress();
   [[gnu::noinline]] void MakePrefix();
-  [[gnu::noinline]] void GrowAddress();  // to address_length_
-  // Check for a comment line, an entry the reader gave no marks of, or one
-  // without seven commas (out of line: the usual entry's path stays short);
-  // the line's length is checked already.
+  [[gnu::noinline]] void GrowAddress(std::size_t size);
+  // Check for every line but the usual entry (out of line: that one's path
+  // stays short): a comment line, an entry the reader gave no marks of, one
+  // without seven commas, too long, with a byte out of range or with a field
+  // that breaks a rule (or may).
   [[gnu::noinline]] void CheckOther(std::string_view line, FtsList& out, const LineMarks* given, const KnownField& known);
-  // CheckFields for an entry with all seven commas at `comma`.
-  [[gnu::noinline]] static void CheckUsualFields(std::string_view line, const std::uint8_t* comma, FtsList& out);
   // The line is an entry with these fields: its address and scope follow.
   void TakeEntry(std::string_view keyword, std::string_view number, std::string_view sysop) {
+    usual_ = nullptr;
     sysop_ = sysop;
     number_ = number;
     comment_ = false;
-    address_made_ = false;
     coordinator_entry_ = false;
     if (!keyword.empty()) TakeKeyword(keyword, number);  // else a node: the usual entry
   }
-  // A Zone, Region or Host entry begins a new scope.
-  void TakeKeyword(std::string_view keyword, std::string_view number);
-  // The fields of a line the reader gave no marks of; sets odd_.
-  EntryFields SplitUnmarked(std::string_view line);
+  // A Zone, Region or Host entry begins a new scope. False when `keyword`
+  // (not empty) is none of the standard's.
+  bool TakeKeyword(std::string_view keyword, std::string_view number);
+  // The fields of a line the reader gave no marks of.
+  EntryFields SplitUnmarked(std::string_view line, std::size_t& odd);
   void CheckCoordinatorFlags(std::string_view keyword, FtsList& out);
+  // Field k + 1 of the usual entry (k = 0 the number, 3 the sysop), the
+  // one between its comma k and comma k + 1.
+  std::string_view UsualField(unsigned k) const {
+    const unsigned from = places_ >> (8 * k + 8) & 0xFF, to = places_ >> (8 * k + 16) & 0xFF;
+    return std::string_view(usual_ + from + 1, to - from - 1);
+  }
+  std::string_view number() const { return usual_ != nullptr ? UsualField(0) : number_; }
 
   FlagCheck flags_;
   std::string zone_ = "0";
   std::string net_;
   // zone:net/ of the entries now (its first prefix_length_ bytes), then the
-  // number of the entry last checked (up to address_length_; bytes of
-  // longer numbers before may stand behind it).
+  // number of the entry last checked; at least eight bytes behind the
+  // prefix (so that a number is written there a word at a time).
   std::string address_;
   std::size_t prefix_length_ = 0;
-  std::size_t address_length_ = 0;
   bool prefix_made_ = false;
-  bool address_made_ = false;
   bool comment_ = true;  // the line last checked is no entry
   bool coordinator_entry_ = false;  // Zone, Region or Host: node 0
-  std::string_view number_;         // of the entry last checked
+  // The fields of the entry last checked. The usual entry's are taken from
+  // its line (usual_, the line's first byte) and the marks' count and places
+  // of its commas (places_: byte 0 the count, byte k + 1 the place of comma
+  // k) only when they are asked for; any other entry's are views (usual_
+  // null). The usual entry's number has eight bytes of its line from its
+  // first byte on.
+  const char* usual_ = nullptr;
+  std::uint64_t places_ = 0;
+  std::string_view number_;
   std::string_view sysop_;
-  std::size_t odd_ = 0;  // the first byte out of range, npos for none
   std::array<Holder, std::size(kCoordinatorFlags)> holders_;
 };
+
+inline std::string_view EntryCheck::MakeAddress() {
+  if (!prefix_made_) [[unlikely]] MakePrefix();
+  // The number over whatever stood behind the prefix; the room only grows.
+  const std::string_view node = coordinator_entry_ ? std::string_view("0") : number();
+  const std::size_t n = node.size();
+  if (address_.size() < prefix_length_ + n) [[unlikely]] GrowAddress(prefix_length_ + n);
+  char* const o = address_.data() + prefix_length_;
+  if (usual_ != nullptr && !coordinator_entry_ && n <= 8) [[likely]] {
+    pcstring::StoreWord(o, pcstring::LoadWord(node.data()));  // eight bytes readable (see usual_)
+  } else if (n != 0) {
+    std::memcpy(o, node.data(), n);
+  }
+  return std::string_view(address_.data(), prefix_length_ + n);
+}
 
 // The usual entry's path, inlined into the per-line step of the run.
 [[gnu::always_inline]] inline void EntryCheck::Check(std::string_view line, FtsList& out, const LineMarks* given,
                                                     const KnownField& known) {
   out.Clear();
-  CheckLineLength(line, out);
-  // The commas and the last byte out of range from the reader's marks (one
-  // scan, 16 or 32 bytes at a time), else found here; a comment line is
-  // looked at there too.
-  if (given == nullptr || given->length != line.size() || given->commas != 7 || line[0] == ';') [[unlikely]] {
+  // The usual entry: marked whole, 9 to 157 bytes (so not too long), all
+  // seven commas, no byte out of range, no comment, its fields told sound by
+  // a few word-wide tests. Every other line goes to CheckOther, which looks
+  // at the fields one by one.
+  if (given == nullptr || given->length != line.size() || line.size() - 9 > kMaxLineLength - 9 ||
+      given->commas != 7 || given->HasOdd() || line[0] == ';') [[unlikely]] {
     return CheckOther(line, out, given, known);
   }
-  // The usual entry: its fields told sound by a few word-wide tests, and
-  // looked at one by one only when one of them fails.
-  odd_ = given->HasOdd() ? given->last_odd : std::string_view::npos;
-  CheckCharacters(line, odd_, out);
-  const std::uint8_t* const c = given->comma;
+  const CommaPlaces at(given->comma);
+  if (!UsualNodeFieldsPass(line, at)) [[unlikely]] return CheckOther(line, out, given, known);
   const char* const p = line.data();
-  const auto field = [&](std::size_t k) { return std::string_view(p + c[k] + 1, c[k + 1] - c[k] - 1); };
-  const std::string_view keyword(p, c[0]);
-  TakeEntry(keyword, field(0), field(3));
-  if (!UsualFieldsPass(line, c)) [[unlikely]] CheckUsualFields(line, c, out);
-  flags_.Check(line.substr(c[6] + std::size_t{1}), field(1), field(4), out, known);
-  if (flags_.HasAnyCoordinatorFlag()) CheckCoordinatorFlags(keyword, out);
+  const auto field = [&](std::size_t from, std::size_t to) { return std::string_view(p + from + 1, to - from - 1); };
+  static_assert(offsetof(LineMarks, comma) == offsetof(LineMarks, commas) + 1 && sizeof(given->comma) == 7);
+  std::memcpy(&places_, &given->commas, 8);
+  usual_ = p;
+  comment_ = false;
+  coordinator_entry_ = false;
+  if (at.c0 != 0) [[unlikely]] {
+    // A keyword that is none of the standard's changes nothing here.
+    if (!TakeKeyword(std::string_view(p, at.c0), field(at.c0, at.c1))) return CheckOther(line, out, given, known);
+  }
+  flags_.Check(field(at.c6, line.size()), field(at.c1, at.c2), field(at.c4, at.c5), out, known);
+  if (flags_.HasAnyCoordinatorFlag()) [[unlikely]] CheckCoordinatorFlags(std::string_view(p, at.c0), out);
 }
 
 }  // namespace nvet::fts

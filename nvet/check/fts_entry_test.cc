@@ -94,6 +94,35 @@ TEST(FtsEntryTest, LinesOfAnyLengthTakenApartAlike) {
   }
 }
 
+// The usual entry is told sound by word-wide tests and its address made from
+// its line; every line that fails one of them is looked at field by field.
+// Both ways must give what the unmarked line gives (see CheckAll).
+TEST(FtsEntryTest, UsualEntriesAndTheirNeighbours) {
+  EXPECT_EQ(CheckAll({
+                ",123456789012,N,L,S,1-2-3,300,CM,ICM",  // a number longer than a word
+                ",7,N,L,S,1-2-3,300,CM,ICM",             // shorter again: nothing of it behind
+                "Point,8,N,L,S,1-2-3,300",               // no keyword, the rest sound
+                ",32767,Some Name,Some Place,S,49-30-1234567-8901234,300,CM,ICM",
+                ",32768,Some Name,Some Place,S,49-30-1234567--901234,300",
+                ",1,,,,,,",  // seven commas, too short for the word-wide tests
+                "Host,5,Some Name,Some Place,S,1-2-3,300,CM,ICM",
+                "Hub,60,Some Name,Some Place,S,-Unpublished-,300,CM,ICM",
+                ",61,Some Name,Some Place,S,-Unpublished-,9600",
+            }),
+            "/123456789012: bad-number 123456789012\n"
+            "/123456789012: implied-flag ICM by CM\n"
+            "/7: implied-flag ICM by CM\n"
+            "/8: bad-keyword Point\n"
+            "/32767: implied-flag ICM by CM\n"
+            "/32768: bad-number 32768\n"
+            "/32768: bad-phone 49-30-1234567--901234\n"
+            "/1: bad-sysop \n"
+            "/1: bad-phone \n"
+            "5/0: implied-flag ICM by CM\n"
+            "5/60: implied-flag ICM by CM\n"
+            "5/61: speed-300 9600\n");
+}
+
 TEST(FtsEntryTest, CoordinatorFlagsOncePerScope) {
   EXPECT_EQ(CheckAll({
                 "Zone,2,Z,L,S,1-2-3,300,U,ZEC",

@@ -66,6 +66,19 @@ bool DigitsWithDashes(std::string_view p);
 // line; false when one may be broken (CheckFields then tells which).
 inline bool UsualFieldsPass(std::string_view line, const std::uint8_t* comma);
 
+// The places of the seven commas of an entry line, each read once.
+struct CommaPlaces {
+  std::size_t c0, c1, c2, c3, c4, c5, c6;
+  explicit CommaPlaces(const std::uint8_t* comma)
+      : c0(comma[0]), c1(comma[1]), c2(comma[2]), c3(comma[3]), c4(comma[4]), c5(comma[5]), c6(comma[6]) {}
+};
+// UsualFieldsPass with the places read already.
+inline bool UsualFieldsPass(std::string_view line, const CommaPlaces& at);
+// The same without the keyword: its number, sysop, phone and speed.
+inline bool UsualNodeFieldsPass(std::string_view line, const CommaPlaces& at);
+// Whether the `n` bytes at `p` are one of the keywords (not empty).
+inline bool IsKeywordAt(const char* p, std::size_t n);
+
 // ---- inline definitions
 
 // The fields from the places of the line's first `found` commas.
@@ -106,8 +119,6 @@ inline EntryFields FieldsAt(std::string_view line, const std::uint8_t* comma, st
   return FieldsFrom(line, comma, found);
 }
 
-namespace fields_detail {
-
 inline bool IsKeywordAt(const char* p, std::size_t n) {
   const std::string_view k(p, n);
   switch (n) {
@@ -118,6 +129,35 @@ inline bool IsKeywordAt(const char* p, std::size_t n) {
   }
 }
 
+namespace fields_detail {
+
+// The low `n` bytes of a word set, for n = 0 to 8.
+inline constexpr std::uint64_t kLowBytes[9] = {0,
+                                               0xFF,
+                                               0xFFFF,
+                                               0xFFFFFF,
+                                               0xFFFFFFFF,
+                                               0xFFFFFFFFFF,
+                                               0xFFFFFFFFFFFF,
+                                               0xFFFFFFFFFFFFFF,
+                                               ~std::uint64_t{0}};
+
+// A number of 1 to 8 bytes at `p`, eight bytes readable there: all digits,
+// not all of them zeros. (Each byte less '0' is a digit when 0x76 more has
+// no high bit; no carry crosses a byte unless the byte has its high bit set
+// already, and then the number is bad anyway.)
+inline bool DigitsNotZero(const char* p, std::size_t n) {
+  const std::uint64_t t = (pcstring::LoadWord(p) ^ 0x3030303030303030ull) & kLowBytes[n];
+  return (((t + 0x7676767676767676ull) | t) & pcstring::kHigh) == 0 && t != 0;
+}
+
+// The value of a number of digits that DigitsNotZero passed.
+inline std::uint32_t DigitsValue(const char* p, std::size_t n) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) v = v * 10 + static_cast<std::uint32_t>(p[i] - '0');
+  return v;
+}
+
 #if defined(__SSE2__)
 // One bit a byte of the 16 bytes at `p`: the digits and the dashes.
 inline std::uint32_t DigitBits(const char* p, std::uint32_t& dashes) {
@@ -126,51 +166,48 @@ inline std::uint32_t DigitBits(const char* p, std::uint32_t& dashes) {
   const __m128i above = _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8('0')), _mm_set1_epi8(9));
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())));
 }
+
+// The top `n` of 16 bits set, for n = 0 to 16.
+inline constexpr std::uint16_t kTopBits[17] = {0x0000, 0x8000, 0xC000, 0xE000, 0xF000, 0xF800, 0xFC00, 0xFE00, 0xFF00,
+                                               0xFF80, 0xFFC0, 0xFFE0, 0xFFF0, 0xFFF8, 0xFFFC, 0xFFFE, 0xFFFF};
 #endif
 
-// The phone of `n` bytes (3 to 29) ending in front of `end`, at least 32
-// bytes of the line standing in front of `end` (16 when n is at most 16):
-// DigitsWithDashes with one or two 16-byte tests; without SSE2
-// DigitsWithDashes itself.
-inline bool PhoneDigitsWithDashes(const char* end, std::size_t n) {
+// The phone of `n` bytes (3 to 29) ending in front of `end`, its first byte
+// no dash, `before` bytes of the line standing in front of `end`:
+// DigitsWithDashes, with one 16-byte test when n is at most 16 and 16 bytes
+// stand there.
+[[gnu::always_inline]] inline bool PhoneDigitsWithDashes(const char* end, std::size_t n, std::size_t before) {
 #if defined(__SSE2__)
-  // One bit a byte, the phone's the top n of the 32.
-  std::uint32_t s, d;
-  if (n <= 16) {
-    d = DigitBits(end - 16, s) << 16;
-    s <<= 16;
-  } else {
-    std::uint32_t s_high;
-    d = DigitBits(end - 32, s) | DigitBits(end - 16, s_high) << 16;
-    s |= s_high << 16;
+  if (n <= 16 && before >= 16) [[likely]] {
+    // One bit a byte, the phone's the top n of the 16.
+    std::uint32_t s;
+    const std::uint32_t d = DigitBits(end - 16, s);
+    const std::uint32_t in = kTopBits[n];
+    s &= in;
+    // A byte neither digit nor dash, two dashes together, a dash at the
+    // end; and one dash at least.
+    const std::uint32_t bad = (~(d | s) & in) | (s & (s >> 1)) | (s >> 15);
+    return bad == 0 && s != 0;
   }
-  const std::uint32_t in = ~std::uint32_t{0} << (32 - n);
-  const std::uint32_t ends = (std::uint32_t{1} << (32 - n)) | (std::uint32_t{1} << 31);
-  return ((d | s) & in) == in && (s & in) != 0 && (s & (s >> 1) & in) == 0 && (s & ends) == 0;
 #else
-  return DigitsWithDashes(std::string_view(end - n, n));
+  (void)before;
 #endif
+  return DigitsWithDashes(std::string_view(end - n, n));
 }
 
 }  // namespace fields_detail
 
-[[gnu::always_inline]] inline bool UsualFieldsPass(std::string_view line, const std::uint8_t* comma) {
+[[gnu::always_inline]] inline bool UsualNodeFieldsPass(std::string_view line, const CommaPlaces& at) {
   const char* const p = line.data();
-  const std::size_t c0 = comma[0], c1 = comma[1], c3 = comma[3], c4 = comma[4], c5 = comma[5];
-  if (c0 != 0 && !fields_detail::IsKeywordAt(p, c0)) return false;
+  const std::size_t c0 = at.c0, c1 = at.c1, c3 = at.c3, c4 = at.c4, c5 = at.c5;
   // The number: 1 to 5 digits (a word from its first byte on), not 0, at
   // most 32767.
   const std::size_t digits = c1 - c0 - 1;
   if (digits - 1 >= kMaxNumberLength || c0 + 9 > line.size()) return false;  // 0 wraps
   static_assert(kMaxNumberLength <= 8 && kMinNumber == 1);
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const std::uint64_t t = (pcstring::LoadWord(p + c0 + 1) ^ 0x3030303030303030ull) &
-                          (~std::uint64_t{0} >> (64 - 8 * digits));  // digits are now 0 to 9
-  if (((((t & kLow7) + 0x7676767676767676ull) | t) & pcstring::kHigh) != 0 || t == 0) return false;
-  if (digits == kMaxNumberLength) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < digits; ++i) v = v * 10 + static_cast<std::uint32_t>(t >> (8 * i) & 0xFF);
-    if (v > kMaxNumber) return false;
+  if (!fields_detail::DigitsNotZero(p + c0 + 1, digits)) return false;
+  if (digits == kMaxNumberLength && fields_detail::DigitsValue(p + c0 + 1, digits) > kMaxNumber) [[unlikely]] {
+    return false;
   }
   static_assert(kMinSysopLength == 1);
   if (c4 - c3 - 2 >= kMaxSysopLength) return false;  // 1 to 36 bytes; 0 wraps
@@ -178,14 +215,20 @@ inline bool PhoneDigitsWithDashes(const char* end, std::size_t n) {
   // with a speed of 300 and not the IP form.
   const std::size_t phone = c5 - c4 - 1;
   const char first = p[c4 + 1];
-  if (first == '-' || first == '0') {
-    const std::size_t speed = comma[6] - c5 - 1;
+  if (first == '-' || first == '0') [[unlikely]] {
+    const std::size_t speed = at.c6 - c5 - 1;
     return std::string_view(p + c4 + 1, phone) == kUnpublished && std::string_view(p + c5 + 1, speed) == kNoPstnSpeed;
   }
   if (phone - kMinPhoneLength > kMaxPhoneLength - kMinPhoneLength) return false;
-  static_assert(kMaxPhoneLength <= 32);
-  return c5 >= (phone <= 16 ? 16u : 32u) ? fields_detail::PhoneDigitsWithDashes(p + c5, phone)
-                                         : DigitsWithDashes(std::string_view(p + c4 + 1, phone));
+  return fields_detail::PhoneDigitsWithDashes(p + c5, phone, c5);
+}
+
+[[gnu::always_inline]] inline bool UsualFieldsPass(std::string_view line, const CommaPlaces& at) {
+  return (at.c0 == 0 || IsKeywordAt(line.data(), at.c0)) && UsualNodeFieldsPass(line, at);
+}
+
+[[gnu::always_inline]] inline bool UsualFieldsPass(std::string_view line, const std::uint8_t* comma) {
+  return UsualFieldsPass(line, CommaPlaces(comma));
 }
 
 inline void CheckLineLength(std::string_view line, FtsList& out) {

@@ -10,9 +10,12 @@ inline void FtsRun::AddEntryFindings(Count number, FindingList& findings) {
 
 void FtsRun::Line(const LineReader& in, Count number, FindingList& findings, const fts::KnownField& known) {
   const std::string_view whole = in.WholeLine();
-  entry_.Check(whole, entry_list_, &in.Marks(), known);
-  file_.Line(whole, number, entry_.MayHoldLineFeed(), in.WholeLineInBuffer());
+  const LineMarks& marks = in.Marks();
+  // A line feed is a byte out of range: only a line whose marks show one,
+  // or do not cover it whole, may hold it.
+  file_.Line(whole, number, marks.length != whole.size() || marks.HasOdd(), in.WholeLineInBuffer());
   end_pending_ = in.last_end() != LineReader::LineEnd::kCrLf;
+  entry_.Check(whole, entry_list_, &marks, known);
   if (whole_ && !entry_list_.empty()) AddEntryFindings(number, findings);
 }
 
