@@ -568,20 +568,40 @@ void FlagCheck::Analyse(std::string_view field) {
 
   // Findings of two flags: their details made behind the field's text.
   std::size_t made = 0;
-  const auto pair = [this, &made](Kind kind, Span a, std::string_view separator, Span b) {
+  // The separator's bytes (at most 8) as a word, zeros behind them.
+  const auto word = [](std::string_view separator) {
+    std::uint64_t w = 0;
+    for (std::size_t i = separator.size(); i-- > 0;) w = w << 8 | static_cast<unsigned char>(separator[i]);
+    return w;
+  };
+  const auto pair = [this, &made](Kind kind, Span a, std::uint64_t separator, std::size_t separator_length,
+                                  Span b) __attribute__((always_inline)) {
     const std::size_t at = block_.size;
-    const std::size_t length = a.length + separator.size() + b.length;
-    char* d = block_.Extend(length);
-    CopyBytes(d, block_.data() + a.at, a.length);
-    CopyBytes(d + a.length, separator.data(), separator.size());
-    CopyBytes(d + a.length + separator.size(), block_.data() + b.at, b.length);
+    const std::size_t length = a.length + separator_length + b.length;
+    if (a.length <= 8 && b.length <= 8) {
+      // Whole words, each store past the text's bytes so far overwritten
+      // by the next or left in the room behind the details (a word may be
+      // read from anywhere in the field's text).
+      char* d = block_.Extend(length + 8);
+      block_.size -= 8;
+      const char* const text = block_.data();
+      pcstring::StoreWord(d, pcstring::LoadWord(text + a.at));
+      pcstring::StoreWord(d + a.length, separator);
+      pcstring::StoreWord(d + a.length + separator_length, pcstring::LoadWord(text + b.at));
+    } else {
+      char* d = block_.Extend(length);
+      std::memcpy(d, block_.data() + a.at, a.length);
+      for (std::size_t i = 0; i < separator_length; ++i) d[a.length + i] = static_cast<char>(separator >> (8 * i));
+      std::memcpy(d + a.length + separator_length, block_.data() + b.at, b.length);
+    }
     block_items_.push_back(BlockItem{kind, at, length});
     ++made;
   };
+  static constexpr std::string_view kBlank = " ", kBy = " by ";
   const bool cm = cm_ >= 0 && (present_ >> cm_ & 1) != 0;
   if (cm) {
     for (const Span t : time_flags_) {
-      pair(Kind::kCmTime, first_written_[static_cast<std::size_t>(cm_)], " ", t);
+      pair(Kind::kCmTime, first_written_[static_cast<std::size_t>(cm_)], word(kBlank), kBlank.size(), t);
     }
   }
 
@@ -599,7 +619,7 @@ void FlagCheck::Analyse(std::string_view field) {
       const auto g = static_cast<std::size_t>(__builtin_ctzll(m));
       if (first_written_[g].at < first_written_[first].at) first = g;  // the earlier in the field
     }
-    pair(Kind::kImpliedFlag, first_written_[id], " by ", first_written_[first]);
+    pair(Kind::kImpliedFlag, first_written_[id], word(kBy), kBy.size(), first_written_[first]);
   }
 
   // The pairs in table order, looked through only when the field has one.
@@ -610,7 +630,7 @@ void FlagCheck::Analyse(std::string_view field) {
   if (incompatible) {
     for (const auto& [a, b] : incompatible_) {
       if ((present_ >> a & 1) == 0 || (present_ >> b & 1) == 0) continue;
-      pair(Kind::kIncompatible, first_written_[static_cast<std::size_t>(a)], " ",
+      pair(Kind::kIncompatible, first_written_[static_cast<std::size_t>(a)], word(kBlank), kBlank.size(),
            first_written_[static_cast<std::size_t>(b)]);
     }
   }
@@ -723,7 +743,7 @@ void FlagCheck::Replay(const char* text, std::string_view name, std::string_view
   add(counts[2]);
 }
 
-std::uint32_t FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
+inline std::uint32_t FlagCheck::CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
                                     std::string_view name, std::string_view phone, FtsList& out,
                                     std::uint32_t number) {
   Analyse(field);

@@ -179,7 +179,7 @@ class FlagCheck {
   // handed on.
   // With a `number` (KnownField) the field is kept under that number and
   // not put in table_. Answers its ref (see Slot), 0 when it is not kept.
-  [[gnu::noinline]] std::uint32_t CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
+  inline std::uint32_t CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
                                              std::string_view name, std::string_view phone, FtsList& out,
                                              std::uint32_t number = KnownField::kNone);
   // Keeps the field last analysed (block_ and block_items_), in table_ in
