@@ -351,14 +351,6 @@ std::vector<CountRow> Rows(const std::vector<std::string>& names, const std::vec
 
 // The run from the command line to the elapsed time; answers the exit status
 // of a run that was not stopped.
-// The findings of the line last read when the text report takes the
-// standards' ones compact (kept out of the reading loop).
-[[gnu::noinline]] void ReportCompact(std::span<const Finding> findings, FtsRun& fts, Totals& totals,
-                                     TextReport& text) {
-  if (!findings.empty()) totals.TakeEntry(findings);
-  text.EntryFindings(findings, fts.EntryFindings(totals.LINECOUNT));
-}
-
 int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector<std::string>& args,
         ListFiles& files) {
   timer::Clock& clock = io.clock;
@@ -484,7 +476,11 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     if (fts) {
       fts->Line(*nodelist, totals.LINECOUNT, entry, memory);
       if (fts_compact) {
-        if (!checker.findings().empty() || fts->HasEntryFindings()) ReportCompact(checker.findings(), *fts, totals, *out.text);
+        const std::span<const Finding> classic = checker.findings();
+        if (!classic.empty() || fts->HasEntryFindings()) {
+          if (!classic.empty()) totals.TakeEntry(classic);
+          out.text->EntryFindings(classic, fts->EntryFindings(totals.LINECOUNT));
+        }
         continue;
       }
     }
