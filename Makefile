@@ -1,7 +1,7 @@
 # Two entry points for a fresh Debian or Ubuntu machine:
 #   make run    installs what building needs (tools/setup.sh), builds nvet
-#               (Release, as a user would: warnings are not errors) and checks
-#               the shipped sample nodelist
+#               (Release, profile-guided with g++, as a user would: warnings
+#               are not errors) and checks the shipped sample nodelist
 #   make test   installs what the tests need, then builds and runs every test
 #               with g++ in the default configuration (warnings are errors),
 #               again under ASan + UBSan, once with clang++ (Debug), and runs
@@ -34,9 +34,10 @@ test: setup-test
 	@$(MAKE) --no-print-directory test-fuzz
 
 # The default configuration (no build type given: Release), as
-# `cmake -S . -B build` gives it, with warnings as errors.
+# `cmake -S . -B build` gives it, with warnings as errors, but without the
+# profile-guided second compile (the package test builds nvet that way).
 test-plain:
-	cmake -S . -B build/default -DNVET_WERROR=ON >/dev/null
+	cmake -S . -B build/default -DNVET_WERROR=ON -DNVET_PGO=OFF >/dev/null
 	cmake --build build/default -j $(JOBS)
 	cd build/default && ctest --output-on-failure -j $(JOBS)
 
