@@ -61,25 +61,19 @@ EntryFields EntryCheck::SplitUnmarked(std::string_view line, std::size_t& odd) {
 }
 
 bool EntryCheck::TakeKeyword(std::string_view keyword, std::string_view number) {
-  if (keyword == "Zone") {
-    zone_.assign(number);
-    net_.assign(number);
-    prefix_made_ = false;
-    NewScope(Scope::kZone);
-    coordinator_entry_ = true;
-  } else if (keyword == "Region") {
-    net_.assign(number);
-    prefix_made_ = false;
-    NewScope(Scope::kRegion);
-    coordinator_entry_ = true;
-  } else if (keyword == "Host") {
-    net_.assign(number);
-    prefix_made_ = false;
-    NewScope(Scope::kNet);
-    coordinator_entry_ = true;
-  } else {
-    return IsKeywordAt(keyword.data(), keyword.size());
-  }
+  // By length first: Hub, Pvt, Hold and Down (the most) change nothing.
+  if (keyword.size() == 4 && keyword == "Host") return TakeScope(Scope::kNet, number);
+  if (keyword.size() == 4 && keyword == "Zone") return TakeScope(Scope::kZone, number);
+  if (keyword.size() == 6 && keyword == "Region") return TakeScope(Scope::kRegion, number);
+  return IsKeywordAt(keyword.data(), keyword.size());
+}
+
+bool EntryCheck::TakeScope(Scope scope, std::string_view number) {
+  if (scope == Scope::kZone) zone_.assign(number);
+  net_.assign(number);
+  prefix_made_ = false;
+  NewScope(scope);
+  coordinator_entry_ = true;
   return true;
 }
 

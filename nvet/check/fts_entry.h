@@ -78,6 +78,8 @@ class EntryCheck {
   // A Zone, Region or Host entry begins a new scope. False when `keyword`
   // (not empty) is none of the standard's.
   bool TakeKeyword(std::string_view keyword, std::string_view number);
+  // The entry is the node 0 of a new zone, region or net `number`; true.
+  [[gnu::noinline]] bool TakeScope(Scope scope, std::string_view number);
   // The fields of a line the reader gave no marks of.
   EntryFields SplitUnmarked(std::string_view line, std::size_t& odd);
   void CheckCoordinatorFlags(std::string_view keyword, FtsList& out);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -57,7 +58,7 @@ class NodelistCrc {
   // included, until the next BufferEnds, AddLine or value.
   void AddBufferedLine(std::string_view line) {
     const char* p = line.data();
-    if (run_begin_ != nullptr && p == run_end_ + 2 && run_end_[0] == '\r' && run_end_[1] == '\n') {
+    if (run_begin_ != nullptr && p == run_end_ + 2 && std::memcmp(run_end_, "\r\n", 2) == 0) {
       run_end_ = p + line.size();  // the next line of the run
       return;
     }
