@@ -125,7 +125,13 @@ FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   info.valid_len = static_cast<std::uint32_t>(flag_lists_.size()) - info.valid_at;
   info.excl_pairs = index_.CountExclusive(flag);
   info.excl_at = static_cast<std::uint32_t>(flag_lists_.size());
-  if (info.excl_pairs <= kFewPairs) index_.AppendExclusivePairs(flag, flag_lists_);
+  if (info.excl_pairs <= kFewPairs) {
+    index_.AppendExclusivePairs(flag, flag_lists_);
+    for (const std::uint32_t j : ExclusiveOf(info)) {
+      const std::string_view second = index_.tables().EXCL[j].second;
+      if (second.size() <= 8) info.second_bits |= FlagBit(ShortWord(second.data(), second.size()), second.size());
+    }
+  }
   info.isdn = HoldsIsdn(flag);
   return info;
 }

@@ -32,10 +32,18 @@ class FlagMemory {
   // kFewPairs. The lists are valid until the next BeginEntry.
   static constexpr std::uint32_t kFewPairs = 8;
   struct FlagInfo {
+    // With at most kFewPairs pairs: the FlagBit of each pair's second flag
+    // of up to 8 bytes, together (0 when it opens none).
+    std::uint64_t second_bits = 0;
     std::uint32_t valid_at = 0, valid_len = 0;
     std::uint32_t excl_at = 0, excl_pairs = 0;
     bool isdn = false;  // the flag holds "ISDN", in any case
   };
+  // One of 64 bits for a flag of up to 8 bytes, `word` its ShortWord: two
+  // flags with different bits differ.
+  static std::uint64_t FlagBit(std::uint64_t word, std::size_t len) {
+    return std::uint64_t{1} << (((word + len) * 0x9E3779B97F4A7C15ull) >> 58);
+  }
 
   // The bytes each cache of remembered results (the flags with their lists,
   // the flag fields with their outcomes) may take; when one is full, what it

@@ -481,7 +481,7 @@ std::size_t AnalyseFresh(const CheckContext& c, Entry& e, FlagMemory& m, Totals&
       e.UFLAGS.push_back(f.text());
     } else {
       const std::uint64_t word = KeyOf(f);
-      const std::uint64_t bit = std::uint64_t{1} << (((word + f.len) * 0x9E3779B97F4A7C15ull) >> 58);
+      const std::uint64_t bit = FlagMemory::FlagBit(word, f.len);
       again = again || (seen & bit) != 0;
       seen |= bit;
       key[regs] = word;
@@ -612,7 +612,8 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   std::size_t regs = 0, flags = 0, x_flags = 0, counts = 0, unknown = 0, openers = 0;
   std::uint64_t seen = 0;
   std::uint64_t again = 0;  // not 0: two flags share a bit of `seen`
-  bool isdn = false;
+  std::uint64_t seconds = 0;  // the bits of the second flags of the pairs opened
+  bool isdn = false, many_pairs = false;
   std::size_t elements = 0, start = 0;
   bool user = false;
   while (next()) {
@@ -626,7 +627,7 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
       break;
     }
     start = end + 1;
-    const std::uint64_t bit = std::uint64_t{1} << (((word + len) * 0x9E3779B97F4A7C15ull) >> 58);
+    const std::uint64_t bit = FlagMemory::FlagBit(word, len);
     again |= seen & bit;
     seen |= bit;
     reg[regs++] = Regular{word, static_cast<std::uint32_t>(len)};
@@ -650,12 +651,13 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
         counts += found.valid_len;
       }
     }
-    if (found.excl_pairs != 0) {
-      if (found.excl_pairs > FlagMemory::kFewPairs) return false;
-      opening[openers++] = found.excl_at << 8 | found.excl_pairs;
-    }
+    // (Without a branch: many flags open pairs, in no order.)
+    opening[openers] = found.excl_at << 8 | found.excl_pairs;
+    openers += found.excl_pairs != 0 ? 1 : 0;
+    many_pairs |= found.excl_pairs > FlagMemory::kFewPairs;
+    seconds |= found.second_bits;
   }
-  if (x_flags > 1) return false;
+  if (x_flags > 1 || many_pairs) return false;
   if (again != 0) {
     for (std::size_t a = 0; a < regs; ++a) {
       for (std::size_t b = a + 1; b < regs; ++b) {
@@ -663,9 +665,9 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
       }
     }
   }
-  if (flags > 1) {
+  if (flags > 1 && (seconds & seen) != 0) {
     // A pair whose second flag's bit is not among those of the flags (see
-    // `seen`) is not broken.
+    // `seen`) is not broken: most fields have none of them.
     for (std::size_t a = 0; a < openers; ++a) {
       FlagMemory::FlagInfo pairs;
       pairs.excl_at = opening[a] >> 8;
@@ -674,7 +676,7 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
         const std::string_view second = c.config().EXCL[j].second;
         if (second.size() > 8) continue;
         const std::uint64_t key = ShortWord(second.data(), second.size());
-        if ((seen & std::uint64_t{1} << (((key + second.size()) * 0x9E3779B97F4A7C15ull) >> 58)) == 0) continue;
+        if ((seen & FlagMemory::FlagBit(key, second.size())) == 0) continue;
         for (std::size_t b = 0; b < regs; ++b) {
           const char lead = static_cast<char>(reg[b].word & 0xFF);
           if (reg[b].word == key && reg[b].len == second.size() && lead != '#' && lead != '!') return false;
