@@ -251,6 +251,29 @@ void LineIndex::MarksOf(std::size_t from, std::size_t end, LineMarks& m) const {
   MarksFromWords(words_.get(), from, end, m);
 }
 
+std::size_t LineIndex::TakeOtherLine(std::size_t from, LineMarks& m) const {
+  const Word* x = words_.get() + from / 64;
+  const unsigned s = static_cast<unsigned>(from % 64);
+  const LineBits in = InLine(WindowOf(x, s, &Word::end));  // the caller found an end in it
+  const Window c = WindowOf(x, s, &Word::comma);
+  std::uint64_t lo = c.lo & in.lo, hi = c.hi & in.hi;
+  unsigned commas = 0;
+  for (; commas < 7 && (lo | hi) != 0; ++commas) {
+    if (lo != 0) {
+      m.comma[commas] = static_cast<std::uint8_t>(Low(lo));
+      lo &= lo - 1;
+    } else {
+      m.comma[commas] = static_cast<std::uint8_t>(64 + Low(hi));
+      hi &= hi - 1;
+    }
+  }
+  m.last_odd = LastIn(WindowOf(x, s, &Word::odd), in);
+  m.last_lower = LastIn(WindowOf(x, s, &Word::lower), in);
+  m.length = in.end;
+  m.commas = static_cast<std::uint8_t>(commas);
+  return from + in.end;
+}
+
 std::size_t LineIndex::TakeLongLine(std::size_t from, LineMarks& m) const {
   const std::size_t end = NextEnd(from);
   MarksFromWords(words_.get(), from, end, m);

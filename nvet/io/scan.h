@@ -70,8 +70,6 @@ class LineIndex {
   // stops at the line end; behind the marked bytes it looks at the line end
   // bits only.
   inline std::size_t TakeLine(std::size_t from, LineMarks& marks) const;
-  // TakeLine for a line that does not end within 128 bytes of `from`.
-  std::size_t TakeLongLine(std::size_t from, LineMarks& marks) const;
 
   ScanPath path() const { return path_; }
 
@@ -79,6 +77,43 @@ class LineIndex {
   struct Word {
     std::uint64_t end, comma, odd, lower;
   };
+
+ private:
+  // TakeLine for a line that does not end within 128 bytes of `from`.
+  std::size_t TakeLongLine(std::size_t from, LineMarks& marks) const;
+  // TakeLine for a line whose first seven commas do not lie as most do.
+  std::size_t TakeOtherLine(std::size_t from, LineMarks& marks) const;
+
+  static constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  // The bits of one mark for the 128 bytes from a line's start on: byte k in
+  // bit k of lo (k < 64) or bit k - 64 of hi.
+  struct Window {
+    std::uint64_t lo, hi;
+  };
+  // The window of the line that starts at byte `s` of *x.
+  static Window WindowOf(const Word* x, unsigned s, std::uint64_t Word::*bits) {
+    const std::uint64_t a = x[0].*bits, b = x[1].*bits, c = x[2].*bits;
+    return Window{(a >> s) | ((b << 1) << (63 - s)), (b >> s) | ((c << 1) << (63 - s))};
+  }
+  // The line's bytes in a window (those in front of its first end) and the
+  // place of its end, from the window of the end bits (not empty).
+  struct LineBits {
+    std::uint64_t lo, hi;
+    unsigned end;
+  };
+  static LineBits InLine(Window e) {
+    if (e.lo != 0) return LineBits{(e.lo & (0 - e.lo)) - 1, 0, static_cast<unsigned>(__builtin_ctzll(e.lo))};
+    return LineBits{~std::uint64_t{0}, (e.hi & (0 - e.hi)) - 1, 64u + static_cast<unsigned>(__builtin_ctzll(e.hi))};
+  }
+  // The place of the last bit of window `w` among the line's bytes, kNone
+  // for none.
+  static std::uint8_t LastIn(Window w, const LineBits& in) {
+    const std::uint64_t l = w.lo & in.lo, h = w.hi & in.hi;
+    if (h != 0) return static_cast<std::uint8_t>(127u ^ static_cast<unsigned>(__builtin_clzll(h)));
+    return l != 0 ? static_cast<std::uint8_t>(63u ^ static_cast<unsigned>(__builtin_clzll(l))) : LineMarks::kNone;
+  }
+
+ public:
 
  private:
   ScanPath path_;
@@ -89,52 +124,51 @@ class LineIndex {
 };
 
 // Inline: the reader calls it for every line. Nearly every line ends within
-// 128 bytes of its start: its bits are then taken as two words from its
-// start on, and its commas, its last odd and lower-case bytes and its end
-// found by a fixed sequence of steps, without a branch that depends on where
-// the commas fall. A longer line is walked word by word (TakeLongLine). The
-// end bit behind the bytes built (see Build) stops the walk at the latest
-// there; the words behind it that the window reads are allocated and zeroed.
+// 128 bytes of its start and has its first four commas in its first 64
+// bytes, the three after them in the 64 bytes behind the fourth: the bits of
+// each mark are then taken as two words from the line's start on (a window),
+// the first four commas found in the first word and the next three in a word
+// taken from behind the fourth, so that no step depends on where the commas
+// fall. Any other line is taken by TakeOtherLine. The end bit behind the
+// bytes built (see Build) stops the walk at the latest there; the words
+// behind it that a window reads are allocated and zeroed.
 inline std::size_t LineIndex::TakeLine(std::size_t from, LineMarks& m) const {
-  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
   const Word* x = words_.get() + from / 64;
   const unsigned s = static_cast<unsigned>(from % 64);
-  // The bits of the 128 bytes from `from` on: byte k of them in bit k of lo
-  // (k < 64) or bit k - 64 of hi.
-  struct Window {
-    std::uint64_t lo, hi;
-  };
-  const auto window = [x, s](std::uint64_t Word::*bits) {
-    const std::uint64_t a = x[0].*bits, b = x[1].*bits, c = x[2].*bits;
-    return Window{(a >> s) | ((b << 1) << (63 - s)), (b >> s) | ((c << 1) << (63 - s))};
-  };
-  const Window e = window(&Word::end);
+  const Window e = WindowOf(x, s, &Word::end);
   if ((e.lo | e.hi) == 0) [[unlikely]] return TakeLongLine(from, m);
-  const std::uint64_t in_lo = (e.lo & (0 - e.lo)) - 1;  // all of them when e.lo is 0
-  const std::uint64_t in_hi = e.lo != 0 ? 0 : (e.hi & (0 - e.hi)) - 1;
-  const std::uint64_t end = e.lo != 0 ? static_cast<unsigned>(__builtin_ctzll(e.lo | kTop))
-                                 : 64u + static_cast<unsigned>(__builtin_ctzll(e.hi | kTop));
-  const Window c = window(&Word::comma);
-  std::uint64_t lo = c.lo & in_lo, hi = c.hi & in_hi;
-  unsigned commas = 0;
-  for (int k = 0; k < 7; ++k) {
-    const unsigned at = lo != 0 ? static_cast<unsigned>(__builtin_ctzll(lo | kTop))
-                                : 64u + static_cast<unsigned>(__builtin_ctzll(hi | kTop));
-    m.comma[k] = static_cast<std::uint8_t>(at);
-    commas += at < end ? 1u : 0u;
-    hi = lo != 0 ? hi : hi & (hi - 1);
-    lo &= lo - 1;
+  const LineBits in = InLine(e);
+  const Window c = WindowOf(x, s, &Word::comma);
+  // The guard bit (kTop) keeps a count of trailing zeros defined; where it
+  // stands in for a missing bit the answer is not taken.
+  const auto low = [](std::uint64_t w) { return static_cast<unsigned>(__builtin_ctzll(w | kTop)); };
+  const std::uint64_t c0 = c.lo & in.lo, c1 = c0 & (c0 - 1), c2 = c1 & (c1 - 1), c3 = c2 & (c2 - 1);
+  if (c3 == 0) [[unlikely]] return TakeOtherLine(from, m);
+  const unsigned fourth = low(c3);
+  // The 64 bytes behind the fourth comma (at most 63): the window shifted by
+  // 1 to 64.
+  const std::uint64_t rest = ((c0 >> fourth) >> 1) | ((c.hi & in.hi) << (63 - fourth));
+  const unsigned base = fourth + 1;
+  // A line whose commas behind the fourth are not all in those bytes.
+  const std::uint64_t r1 = rest & (rest - 1), r2 = r1 & (r1 - 1);
+  if (r2 == 0 && in.end > base + 63) [[unlikely]] return TakeOtherLine(from, m);
+  m.comma[0] = static_cast<std::uint8_t>(low(c0));
+  m.comma[1] = static_cast<std::uint8_t>(low(c1));
+  m.comma[2] = static_cast<std::uint8_t>(low(c2));
+  m.comma[3] = static_cast<std::uint8_t>(fourth);
+  // A missing comma gives a place of base + 63 or more, not in front of the
+  // end: the commas are those in front of it.
+  unsigned commas = 4;
+  for (const std::uint64_t r : {rest, r1, r2}) {
+    const unsigned at = base + low(r);
+    m.comma[commas] = static_cast<std::uint8_t>(at);
+    commas += at < in.end ? 1u : 0u;
   }
-  const auto last = [in_lo, in_hi](Window w) {
-    const std::uint64_t l = w.lo & in_lo, h = w.hi & in_hi;
-    const unsigned low = l != 0 ? 63u ^ static_cast<unsigned>(__builtin_clzll(l | 1)) : LineMarks::kNone;
-    return static_cast<std::uint8_t>(h != 0 ? 127u ^ static_cast<unsigned>(__builtin_clzll(h | 1)) : low);
-  };
-  m.last_odd = last(window(&Word::odd));
-  m.last_lower = last(window(&Word::lower));
-  m.length = static_cast<std::size_t>(end);
+  m.last_odd = LastIn(WindowOf(x, s, &Word::odd), in);
+  m.last_lower = LastIn(WindowOf(x, s, &Word::lower), in);
+  m.length = in.end;
   m.commas = static_cast<std::uint8_t>(commas);
-  return from + static_cast<std::size_t>(end);
+  return from + in.end;
 }
 
 }  // namespace nvet

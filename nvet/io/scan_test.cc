@@ -91,10 +91,21 @@ TEST(LineScannerTest, MarksWhatALineHolds) {
       {"blank and tilde are in range", " ~ ~", false, "end 4 length 4 commas odd 255 lower 255"},
       {"six commas, then many behind byte 128", far_commas, false, "end 255 length 255 commas 0 1 2 3 4 5 128 odd 255 lower 127"},
       {"beyond 255 only the end counts", wide, false, "end 258 length 258 commas odd 255 lower 254"},
+      // The reader's walk takes most lines by fixed steps; these lines leave
+      // them on each of its ways.
+      {"a common entry", ",1234,Some_System_Name,Some_Town_Name,John_Sysop,1-234-567-8901,9600,CM,XA,V32b,V42b\r\n",
+       false, "end 84 length 84 commas 0 5 22 37 48 63 68 odd 255 lower 83"},
+      {"three commas in the first 64 bytes", "a,b,c" + std::string(70, 'X') + ",d,e,f,g\r", false,
+       "end 83 length 83 commas 1 3 75 77 79 81 odd 255 lower 82"},
+      {"the fifth comma 64 bytes behind the fourth", ",,,," + std::string(70, 'Y') + ",z,w,v\r", false,
+       "end 80 length 80 commas 0 1 2 3 74 76 78 odd 255 lower 79"},
   };
   for (const Case& c : cases) {
     for (const ScanPath path : AvailableScanPaths()) {
-      EXPECT_EQ(Walk(c.bytes, c.lf, 0, path).front(), c.marks) << c.name << " path " << static_cast<int>(path);
+      const std::vector<std::string> lines = Walk(c.bytes, c.lf, 0, path);
+      EXPECT_EQ(lines.front(), c.marks) << c.name << " path " << static_cast<int>(path);
+      // Walk adds a row where the reader's walk disagrees.
+      for (const std::string& line : lines) EXPECT_EQ(line.rfind("TakeLine: ", 0), std::string::npos) << c.name << ": " << line;
     }
     EXPECT_EQ(WalkByBytes(c.bytes, c.lf).front(), c.marks) << c.name;
   }
