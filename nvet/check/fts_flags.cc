@@ -463,6 +463,7 @@ const FlagCheck::Meaning& FlagCheck::TakeBusy(const Meaning& meaning, const char
   const auto item = [base, p, length](Kind kind) {
     return BlockItem{kind, static_cast<std::size_t>(p - base), length};
   };
+  busy_ = true;
   const Meaning* m = &meaning;
   if ((m->traits & kStartsWithU) != 0 && !user_found_) {
     // The user flags from the first flag beginning with 'U' on (§6.1): a
@@ -483,6 +484,7 @@ const FlagCheck::Meaning& FlagCheck::TakeBusy(const Meaning& meaning, const char
 
 const FlagCheck::Meaning& FlagCheck::TakeOther(const char* p, std::size_t length) {
   if (user_found_ && length > kMaxUserFlagLength) {
+    busy_ = true;
     user_items_.push_back(BlockItem{Kind::kUserFlagLength, static_cast<std::size_t>(p - block_.data()), length});
   }
   const Meaning& m = MeaningOf(p, length);
@@ -499,9 +501,13 @@ void FlagCheck::Analyse(std::string_view field) {
   char* const copy = block_.Extend(n + pad_);
   CopyBytes(copy, field.data(), n);
   block_items_.clear();
-  user_items_.clear();
-  bare_items_.clear();
-  time_flags_.clear();
+  if (busy_) {
+    // Only TakeBusy and TakeOther fill these.
+    user_items_.clear();
+    bare_items_.clear();
+    time_flags_.clear();
+    busy_ = false;
+  }
   user_found_ = false;
   address_found_ = false;
 
@@ -555,15 +561,17 @@ void FlagCheck::Analyse(std::string_view field) {
   }
   present_ = present;
   ordered_ = ordered;
-  if (!user_items_.empty()) block_items_.insert(block_items_.begin(), user_items_.begin(), user_items_.end());
-  before_ = block_items_.size();
-
-  // A protocol flag without an address needs one elsewhere: in another
-  // Internet flag, or in the entry's other fields (NoAddressFor).
+  before_ = 0;
   bare_ = 0;
-  if (!address_found_ && !bare_items_.empty()) {
-    block_items_.insert(block_items_.end(), bare_items_.begin(), bare_items_.end());
-    bare_ = bare_items_.size();
+  if (busy_) {
+    if (!user_items_.empty()) block_items_.insert(block_items_.begin(), user_items_.begin(), user_items_.end());
+    before_ = block_items_.size();
+    // A protocol flag without an address needs one elsewhere: in another
+    // Internet flag, or in the entry's other fields (NoAddressFor).
+    if (!address_found_ && !bare_items_.empty()) {
+      block_items_.insert(block_items_.end(), bare_items_.begin(), bare_items_.end());
+      bare_ = bare_items_.size();
+    }
   }
 
   // Findings of two flags: their details made behind the field's text.
@@ -598,7 +606,7 @@ void FlagCheck::Analyse(std::string_view field) {
     ++made;
   };
   static constexpr std::string_view kBlank = " ", kBy = " by ";
-  const bool cm = cm_ >= 0 && (present_ >> cm_ & 1) != 0;
+  const bool cm = busy_ && cm_ >= 0 && (present_ >> cm_ & 1) != 0;
   if (cm) {
     for (const Span t : time_flags_) {
       pair(Kind::kCmTime, first_written_[static_cast<std::size_t>(cm_)], word(kBlank), kBlank.size(), t);

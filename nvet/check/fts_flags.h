@@ -318,6 +318,7 @@ class FlagCheck {
   Buffer block_;
   std::vector<BlockItem> block_items_;
   std::size_t before_ = 0, bare_ = 0, after_ = 0;
+  bool busy_ = false;           // TakeBusy or TakeOther put something in the lists since Analyse began
   bool user_found_ = false;     // Analyse has met the first user flag
   bool address_found_ = false;  // and an Internet flag that gives an address
   std::vector<BlockItem> user_items_, bare_items_;  // per entry, reused
