@@ -505,5 +505,34 @@ TEST(CheckerTest, ManyRememberedFieldsKeepTheirNumbers) {
   EXPECT_EQ(texts[0].size() + texts[1].size(), std::size_t{kFields});
 }
 
+// The remembered speeds answer what the configuration answers, whatever the
+// seed makes of their hashes: many speeds (more than the remembered slots,
+// so that some share them and throw each other out) looked up in changing
+// orders, configured or not, with an 8-byte and a 9-byte one.
+TEST(SpeedMemoryTest, AnswersTheConfiguredSpeedForEverySeed) {
+  ConfigTables tables;
+  std::vector<std::string> speeds = {"12345678", "123456789", "", "0"};
+  for (int i = 0; i < 150; ++i) speeds.push_back(std::to_string(300 + i * 300));
+  for (std::size_t i = 0; i < speeds.size(); i += 2) {
+    if (!speeds[i].empty()) {
+      ASSERT_TRUE(TakeConfigLine(tables, "SPEED " + speeds[i], false)) << speeds[i];
+    }
+  }
+  TidyConfig(tables, false);
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    const HashKey key(seed);
+    const ConfigIndex index(tables, TableMode::kIndexed, key);
+    FlagMemory memory(index, TableMode::kIndexed, key, /*all_matches=*/true);
+    for (std::size_t round = 0; round < 4; ++round) {
+      for (std::size_t i = 0; i < speeds.size(); ++i) {
+        // Two common speeds in turn between the others.
+        for (const std::string& s : {speeds[(i * (round + 1)) % speeds.size()], speeds[4], speeds[5], speeds[6]}) {
+          ASSERT_EQ(memory.SpeedOf(s), index.FirstSpeed(s)) << "seed " << seed << " speed '" << s << "'";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nvet

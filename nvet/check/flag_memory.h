@@ -369,7 +369,9 @@ class FlagMemory {
     std::uint8_t len = 0xFF;  // no speed
     std::size_t first = 0;
   };
-  static constexpr unsigned kSpeedBits = 6;
+  // (256 slots: the eight or so speeds most entries give then share a slot
+  // in about one run of ten, not one of three, as the seed falls.)
+  static constexpr unsigned kSpeedBits = 8;
   ShortSpeed speeds_[std::size_t{1} << kSpeedBits];
 };
 
