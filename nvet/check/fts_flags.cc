@@ -123,6 +123,18 @@ int FlagCheck::Register(std::string_view text) {
   return id;
 }
 
+namespace {
+
+// `most` slots of `Slot`, halved (down to 2) while they take more than an
+// eighth of `cap`; 0 when even those do not fit.
+template <class Slot>
+std::size_t SlotsWithinEighth(std::size_t most, std::size_t cap) {
+  while (most > 2 && most * sizeof(Slot) * 8 > cap) most /= 2;
+  return most * sizeof(Slot) * 8 <= cap ? most : 0;
+}
+
+}  // namespace
+
 void FlagCheck::RegisterGroup(std::string_view names, std::vector<int>& ids) {
   ids.clear();
   ForEachName(names, [&](std::string_view n) { ids.push_back(Register(n)); });
@@ -143,17 +155,14 @@ FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
     table_.assign(64, Slot{});
     table_bits_ = 6;
   }
-  // 2048 slots for the flag texts' meanings, fewer within an eighth of the cap.
-  std::size_t memo = 2048;
-  while (memo > 2 && memo * sizeof(MemoSlot) * 8 > memory_cap) memo /= 2;
-  if (memo * sizeof(MemoSlot) * 8 <= memory_cap) {
+  // 2048 slots for the flag texts' meanings, and as many for the flags of up
+  // to seven bytes, fewer within an eighth of the cap each.
+  if (const std::size_t memo = SlotsWithinEighth<MemoSlot>(2048, memory_cap); memo != 0) {
     memo_.assign(memo, MemoSlot{});
     memo_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(memo));
     memo_mask_ = memo - 1;
   }
-  std::size_t tiny = 2048;
-  while (tiny > 2 && tiny * sizeof(TinySlot) * 8 > memory_cap) tiny /= 2;
-  if (tiny * sizeof(TinySlot) * 8 <= memory_cap) {
+  if (const std::size_t tiny = SlotsWithinEighth<TinySlot>(2048, memory_cap); tiny != 0) {
     tiny_.assign(tiny, TinySlot{});
     tiny_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(tiny));
     tiny_mask_ = tiny - 1;

@@ -287,37 +287,30 @@ TEST(FtsFlagsTest, NumbersAreTakenOnlyForTheirOwnText) {
 // out afresh each time with the same findings.
 TEST(FtsFlagsTest, MemoryStopsAtItsCap) {
   const HashKey key(3);
-  FlagCheck small(key, 4096);
   FlagCheck fresh;
   FtsList a, b;
-  for (int round = 0; round < 2; ++round) {
-    for (int i = 0; i < 2000; ++i) {
-      const std::string field = "V32B,V32,U,X" + std::to_string(i);
-      a.Clear();
-      b.Clear();
-      fresh.Check(field, "N", "1-2-3", a);
-      small.Check(field, "N", "1-2-3", b);
-      ASSERT_EQ(Shown(b), Shown(a)) << field;
+  // Fields by their text, then numbered fields: their table by number
+  // counts too.
+  for (const bool by_number : {false, true}) {
+    FlagCheck small(key, 4096);
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 2000; ++i) {
+        const std::string field = "V32B,V32,U,X" + std::to_string(i);
+        a.Clear();
+        b.Clear();
+        fresh.Check(field, "N", "1-2-3", a);
+        if (by_number) {
+          small.Check(field, "N", "1-2-3", b, KnownField{field, static_cast<std::uint32_t>(i)});
+        } else {
+          small.Check(field, "N", "1-2-3", b);
+        }
+        ASSERT_EQ(Shown(b), Shown(a)) << field << (by_number ? " (numbered)" : "");
+      }
     }
+    EXPECT_GT(small.fields_kept(), 0u);
+    EXPECT_LT(small.fields_kept(), 2000u);
+    EXPECT_LE(small.memory_bytes(), 4096u);
   }
-  EXPECT_GT(small.fields_kept(), 0u);
-  EXPECT_LT(small.fields_kept(), 2000u);
-  EXPECT_LE(small.memory_bytes(), 4096u);
-  // The same with numbered fields: their table by number counts too.
-  FlagCheck numbered(key, 4096);
-  for (int round = 0; round < 2; ++round) {
-    for (int i = 0; i < 2000; ++i) {
-      const std::string field = "V32B,V32,U,X" + std::to_string(i);
-      a.Clear();
-      b.Clear();
-      fresh.Check(field, "N", "1-2-3", a);
-      numbered.Check(field, "N", "1-2-3", b, KnownField{field, static_cast<std::uint32_t>(i)});
-      ASSERT_EQ(Shown(b), Shown(a)) << field;
-    }
-  }
-  EXPECT_GT(numbered.fields_kept(), 0u);
-  EXPECT_LT(numbered.fields_kept(), 2000u);
-  EXPECT_LE(numbered.memory_bytes(), 4096u);
 }
 
 // What a flag text means is remembered per text: texts that differ only in
