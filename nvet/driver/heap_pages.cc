@@ -29,7 +29,10 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 constexpr std::size_t kAhead = std::size_t{6} << 20;
 // Blocks up to this size come from the heap (the library's default starts
 // at 128 KiB): the larger tables of a run on a weekly list are a megabyte.
-constexpr int kMapThreshold = 4 << 20;
+// Larger blocks stay mappings of their own, given back when freed, so that
+// a table grown by doubling on a huge list leaves no large holes resident
+// in the heap.
+constexpr int kMapThreshold = 2 << 20;
 // The heap is not trimmed below this much free space at its top.
 constexpr int kTrimThreshold = 64 << 20;
 // The library's defaults, put back when the heap cannot be prepared.
