@@ -39,11 +39,11 @@ constexpr int kTrimThreshold = 64 << 20;
 constexpr int kDefaultMapThreshold = 128 << 10;
 constexpr int kDefaultTrimThreshold = 128 << 10;
 
-void* ResetHeap(void* block) {
+// Frees `block` (may be null) and puts the library's defaults back.
+void ResetHeap(void* block) {
   std::free(block);
   mallopt(M_MMAP_THRESHOLD, kDefaultMapThreshold);
   mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
-  return nullptr;
 }
 
 }  // namespace
@@ -51,13 +51,14 @@ void* ResetHeap(void* block) {
 HeapPages PrepareHeap() {
   HeapPages done;
   // A block of kAhead bytes must come from the heap's top, so that the heap
-  // grows by it; kept volatile, so that the compiler cannot drop the pair of
-  // malloc and free below as having no effect.
+  // grows by it.
   if (mallopt(M_TRIM_THRESHOLD, kTrimThreshold) != 1 || mallopt(M_MMAP_THRESHOLD, 2 * kAhead) != 1) {
     ResetHeap(nullptr);
     return done;
   }
   char* const before = static_cast<char*>(sbrk(0));
+  // (Volatile, so that the compiler cannot drop the pair of malloc and free
+  // below as having no effect.)
   char* volatile grown = static_cast<char*>(std::malloc(kAhead));
   char* const block = grown;
   char* const after = static_cast<char*>(sbrk(0));
