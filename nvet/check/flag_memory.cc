@@ -123,6 +123,7 @@ FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   info.valid_at = static_cast<std::uint32_t>(flag_lists_.size());
   index_.AppendMatches(flag, !all_matches_, flag_lists_, scratch_);
   info.valid_len = static_cast<std::uint32_t>(flag_lists_.size()) - info.valid_at;
+  if (info.valid_len != 0) info.first_valid = flag_lists_[info.valid_at];
   info.excl_pairs = index_.CountExclusive(flag);
   info.excl_at = static_cast<std::uint32_t>(flag_lists_.size());
   if (info.excl_pairs <= kFewPairs) {
