@@ -74,11 +74,12 @@ std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field
 }
 
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
-  ShortField f;
+  // Filled in where it stays (put together on the stack and copied, it is
+  // read back in other widths than it was written in, which stalls).
+  ShortField& f = short_fields_.emplace_back();
   ShortField::WordsOf(field, f.w);
   f.len = static_cast<std::uint32_t>(field.size());
   f.kept = kept;
-  short_fields_.push_back(f);
   const auto number = static_cast<std::uint32_t>(short_fields_.size());
   last_field_ = (number - 1) << 1;
   if (number * 4 <= short_slots_.size() * 3) {
