@@ -258,7 +258,21 @@ struct NonDupeCollection {
   BlockList<Row> rows;
   Count alive = 0;
 
-  void Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line);
+  void Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line) {
+    Add(adr, sysop, phone, line, AddAhead(phone));
+  }
+  // The same, with AddAhead(phone) worked out before (nothing added or
+  // struck out since).
+  void Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line, std::uint64_t ahead);
+  // What Add of `phone` needs of the phone table, worked out ahead: the
+  // phone's hash, its slot fetched into the cache meanwhile, so that the
+  // work done between the two calls hides the wait for it.
+  std::uint64_t AddAhead(std::string_view phone) const {
+    if (straightforward) return 0;
+    const std::uint64_t hash = key_->Text(Cut(phone, FWID));
+    Fetch(hash);
+    return hash;
+  }
   // Calls `f(finding)` for every collected entry still alive, in the order
   // they were read: a non-dupe host finding whose texts are views into the
   // collection.
@@ -279,15 +293,25 @@ struct NonDupeCollection {
     }
   }
   // Strikes out every collected entry whose phone equals `phone`.
-  void StrikePhone(std::string_view phone) {
-    if (alive == 0) return;
+  void StrikePhone(std::string_view phone) { StrikePhone(phone, StrikeAhead(phone)); }
+  // The same, with StrikeAhead(phone) worked out before (nothing added or
+  // struck out since).
+  void StrikePhone(std::string_view phone, std::uint64_t ahead) {
+    if (ahead != 0) StrikeCollected(phone, ahead);
+  }
+  // What StrikePhone of `phone` needs, worked out ahead: 0 when the phone is
+  // surely not collected, else its hash (never 0), its slot in the phone
+  // table fetched into the cache meanwhile (see AddAhead).
+  std::uint64_t StrikeAhead(std::string_view phone) const {
+    if (alive == 0) return 0;
+    if (straightforward) return 1;
     // Most phones are those of no collected entry: the filter tells so
-    // without hashing the phone.
-    if (!straightforward) {
-      const std::size_t bit = FilterBit(phone);
-      if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return;
-    }
-    StrikeCollected(phone);
+    // without hashing the phone. A stored phone has at most FWID bytes.
+    const std::size_t bit = FilterBit(phone);
+    if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0 || phone.size() > FWID) return 0;
+    const std::uint64_t hash = key_->Text(phone);
+    Fetch(hash);
+    return hash;
   }
   const bool straightforward;
 
@@ -330,7 +354,13 @@ struct NonDupeCollection {
   PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
   // Enters row `index` (whose phone is `phone`, of hash `hash`) into by_phone_.
   void Chain(std::uint32_t index, std::string_view phone, std::uint64_t hash);
-  void StrikeCollected(std::string_view phone);
+  // StrikePhone past the filter; `hash` is the phone's (unused in the
+  // plain-scan mode).
+  void StrikeCollected(std::string_view phone, std::uint64_t hash);
+  // Fetches the slot the phone of `hash` starts its probe at into the cache.
+  void Fetch(std::uint64_t hash) const {
+    if (!by_phone_.empty()) __builtin_prefetch(&by_phone_[hash & (by_phone_.size() - 1)]);
+  }
   // The phone table and filter, made on the first Add.
   void Start();
 
