@@ -60,7 +60,7 @@ void NumberTable::Reset() {
 
 void NonDupeCollection::Start() {
   by_phone_.assign(64, PhoneSlot{});
-  filter_.assign(kFilterBits / 64, 0);
+  filter_.assign(std::size_t{1} << kFilterWordShift, 0);
 }
 
 NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, std::uint64_t hash) {

@@ -307,8 +307,8 @@ struct NonDupeCollection {
     if (straightforward) return 1;
     // Most phones are those of no collected entry: the filter tells so
     // without hashing the phone. A stored phone has at most FWID bytes.
-    const std::size_t bit = FilterBit(phone);
-    if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0 || phone.size() > FWID) return 0;
+    const FilterMark mark = FilterMarkOf(phone);
+    if ((filter_[mark.word] & mark.bits) != mark.bits || phone.size() > FWID) return 0;
     const std::uint64_t hash = key_->Text(phone);
     Fetch(hash);
     return hash;
@@ -369,14 +369,19 @@ struct NonDupeCollection {
   std::vector<PhoneSlot> by_phone_;
   std::size_t phones_ = 0;
 
-  // A bit per phone of a collected entry, set by Add and renewed by Sweep; a
-  // clear bit means no collected entry has the phone. The bit is taken from
-  // the length and the last eight bytes (the whole of a shorter phone), by
-  // one multiplication whose top bits depend on all of them: a phone whose
-  // bit is set by others (or on purpose) only costs the hashed look-up.
-  static constexpr int kFilterShift = 15;
-  static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
-  static std::size_t FilterBit(std::string_view phone) {
+  // Two bits per phone of a collected entry, in one word of the filter, set
+  // by Add and renewed by Sweep; a phone with either bit clear is that of no
+  // collected entry (two bits let through about a fifth of the phones one
+  // bit lets through). The word and the bits are taken from the length and
+  // the last eight bytes (the whole of a shorter phone), by two
+  // multiplications whose top bits depend on all of them: a phone whose bits
+  // are set by others (or on purpose) only costs the hashed look-up.
+  static constexpr int kFilterWordShift = 10;  // 2^10 words, 64 Kbit
+  struct FilterMark {
+    std::size_t word;
+    std::uint64_t bits;
+  };
+  static FilterMark FilterMarkOf(std::string_view phone) {
     const std::size_t n = phone.size();
     std::uint64_t w;
     if (n >= 8) {
@@ -384,11 +389,13 @@ struct NonDupeCollection {
     } else {
       w = ShortWord(phone.data(), n);
     }
-    return static_cast<std::size_t>(((w ^ n) * 0x9E3779B97F4A7C15ull) >> (64 - kFilterShift));
+    const std::uint64_t a = (w ^ n) * 0x9E3779B97F4A7C15ull, b = (w ^ n) * 0xC2B2AE3D27D4EB4Full;
+    return {static_cast<std::size_t>(a >> (64 - kFilterWordShift)),
+            (std::uint64_t{1} << (b >> 58)) | (std::uint64_t{1} << ((b >> 52) & 63))};
   }
   void SetFilterBit(std::string_view phone) {
-    const std::size_t bit = FilterBit(phone);
-    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    const FilterMark mark = FilterMarkOf(phone);
+    filter_[mark.word] |= mark.bits;
   }
   std::vector<std::uint64_t> filter_;
   const HashKey* key_;
