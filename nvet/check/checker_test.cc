@@ -519,11 +519,14 @@ TEST(CheckerTest, ManyRememberedFieldsKeepTheirNumbers) {
 // The remembered speeds answer what the configuration answers, whatever the
 // seed makes of their hashes: many speeds (more than the remembered slots,
 // so that some share them and throw each other out) looked up in changing
-// orders, configured or not, with an 8-byte and a 9-byte one.
+// orders, configured or not, of 7, 8 and 9 bytes, and two that differ only
+// in a trailing zero byte.
 TEST(SpeedMemoryTest, AnswersTheConfiguredSpeedForEverySeed) {
   ConfigTables tables;
-  std::vector<std::string> speeds = {"12345678", "123456789", "", "0"};
+  std::vector<std::string> speeds = {"12345678", "123456789", "0", ""};
   for (int i = 0; i < 150; ++i) speeds.push_back(std::to_string(300 + i * 300));
+  speeds.push_back("1234567");
+  speeds.push_back(std::string("0\0", 2));  // "0" is configured, this is not
   for (std::size_t i = 0; i < speeds.size(); i += 2) {
     if (!speeds[i].empty()) {
       ASSERT_TRUE(TakeConfigLine(tables, "SPEED " + speeds[i], false)) << speeds[i];

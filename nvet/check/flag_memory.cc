@@ -167,10 +167,9 @@ std::span<const std::uint32_t> FlagMemory::ValidUpperAgain(std::string_view uppe
 
 std::size_t FlagMemory::SpeedAgain(std::string_view speed) {
   const std::size_t first = index_.FirstSpeed(speed);
-  if (remember_ && speed.size() <= 8) {
-    const std::uint64_t word = ShortWord(speed.data(), speed.size());
-    speeds_[((word ^ speed.size()) * short_multiplier_) >> (64 - kSpeedBits)] =
-        ShortSpeed{word, static_cast<std::uint8_t>(speed.size()), first};
+  if (remember_ && speed.size() <= kSlotSpeed) {
+    const std::uint64_t key = SpeedKey(speed);
+    speeds_[SpeedSlot(key)] = ShortSpeed{key, first};
   }
   return first;
 }

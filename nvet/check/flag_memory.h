@@ -176,12 +176,13 @@ class FlagMemory {
 
   // The index + 1 of the first SPEEDS entry equal to `speed`, 0 for none.
   std::size_t SpeedOf(std::string_view speed) {
-    // Speeds are short and few: one slot per hash value, the speed held as
-    // a word.
-    if (remember_ && speed.size() <= 8) {
-      const std::uint64_t word = ShortWord(speed.data(), speed.size());
-      const ShortSpeed& slot = speeds_[((word ^ speed.size()) * short_multiplier_) >> (64 - kSpeedBits)];
-      if (slot.word == word && slot.len == speed.size()) return slot.first;
+    // Speeds are short and few: one slot per hash value, a speed of up to
+    // 7 bytes held as one word with its length (SpeedKey). In the plain-scan
+    // mode no slot is ever filled.
+    if (speed.size() <= kSlotSpeed) {
+      const std::uint64_t key = SpeedKey(speed);
+      const ShortSpeed& slot = speeds_[SpeedSlot(key)];
+      if (slot.key == key) return slot.first;
     }
     return SpeedAgain(speed);
   }
@@ -376,11 +377,21 @@ class FlagMemory {
   unsigned short_user_shift_ = 64 - 8;
   std::vector<std::uint32_t> user_lists_, user_scratch_;
 
+  // The longest speed kept in a slot, and its key there: its bytes as a
+  // ShortWord (the top byte left zero) with its length in the top byte. A
+  // free slot's key has the top byte 0xFF, the length of no speed.
+  static constexpr std::size_t kSlotSpeed = 7;
+  static std::uint64_t SpeedKey(std::string_view speed) {
+    return ShortWord(speed.data(), speed.size()) | std::uint64_t{speed.size()} << 56;
+  }
+  static constexpr std::uint64_t kNoSpeed = ~std::uint64_t{0};
   struct ShortSpeed {
-    std::uint64_t word = 0;
-    std::uint8_t len = 0xFF;  // no speed
+    std::uint64_t key = kNoSpeed;
     std::size_t first = 0;
   };
+  std::size_t SpeedSlot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * short_multiplier_) >> (64 - kSpeedBits));
+  }
   // (256 slots: the eight or so speeds most entries give then share a slot
   // in about one run of ten, not one of three, as the seed falls.)
   static constexpr unsigned kSpeedBits = 8;
