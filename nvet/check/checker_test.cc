@@ -168,6 +168,36 @@ TEST(CheckerTest, LinesToFindings) {
   }
 }
 
+// The phone check around its word-at-a-time step over bytes 1 to 8: at least
+// two '-', not the first byte, or "-Unpublished-". Each phone is given by an
+// ordinary node and by a hub (whose line is read the long way).
+TEST(CheckerTest, PhoneShapes) {
+  const struct {
+    const char* phone;
+    bool right;
+  } phones[] = {
+      {"1-2-3", true},         {"", false},           {"-", false},          {"1-2", false},
+      {"12345678", false},     {"1-234567", false},   {"1-2-3456", true},    {"1-2345678", false},
+      {"1234567-9", false},    {"1-2-345678", true},  {"-1-2-3456", false},  {"123456789-0-1", true},
+      {"12345678-0", false},   {"12345678-0-", true}, {"-Unpublished-", true}, {"-Unpublished", false},
+      {"1--", true},           {"--1", false},        {"1234567--", true},  {"123456789012345-", false},
+  };
+  for (const char* lead : {"", "Hub"}) {
+    std::vector<std::string> lines, want;
+    int n = 0;
+    for (const auto& p : phones) {
+      ++n;
+      const std::string number = std::to_string(n);
+      lines.push_back(std::string(lead) + "," + number + ",Sys,Town,Ann_Bo," + p.phone + ",9600,CM");
+      const std::string shown = *p.phone == '\0' ? "" : std::string(" phone=") + p.phone;  // empty: not shown
+      if (!p.right) want.push_back("phone-error@" + number + " /" + number + " sysop=Ann_Bo" + shown);
+    }
+    std::vector<std::string> got = Check(kConfig, lines, {.phone = true}, TableMode::kIndexed);
+    std::erase_if(got, [](const std::string& f) { return !f.starts_with("phone-error"); });
+    EXPECT_EQ(got, want) << "lead '" << lead << "'";
+  }
+}
+
 // Repeats `flag` `n` times, comma-separated.
 std::string Flags(const std::string& flag, int n) {
   std::string s = flag;

@@ -26,22 +26,23 @@ std::string_view TakeField(std::string_view& rest) {
 }
 
 // The phone field holds at least two '-' and does not begin with one; the
-// standard's "-Unpublished-" passes too. `readable` (at least p.size())
-// bytes from p.data() on may be read.
-[[gnu::always_inline]] inline bool PhoneLooksRight(std::string_view p, std::size_t readable) {
-  if (p.empty() || p[0] == '-') return p == "-Unpublished-";
-  std::size_t i = 1;
-  if (p.size() >= 9 && readable >= 9) {
-    // Bytes 1 to 8 at once: a high bit marks each '-' among them.
+// standard's "-Unpublished-" passes too.
+[[gnu::always_inline]] inline bool PhoneLooksRight(std::string_view p) {
+  if (p.size() >= 9) {
+    // Most phones: the first byte, then bytes 1 to 8 at once, a high bit
+    // marking each '-' among them.
+    if (p[0] == '-') return p == "-Unpublished-";
     std::uint64_t w;
     std::memcpy(&w, p.data() + 1, 8);
     const std::uint64_t x = w ^ 0x2D2D2D2D2D2D2D2Dull;
     const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
     const std::uint64_t dash = ~(((x & low) + low) | x | low);
     if ((dash & (dash - 1)) != 0) return true;  // two of them at least
+  } else if (p.empty() || p[0] == '-') {
+    return false;  // too short to be "-Unpublished-"
   }
   bool one = false;
-  for (; i < p.size(); ++i) {
+  for (std::size_t i = 1; i < p.size(); ++i) {
     if (p[i] != '-') continue;
     if (one) return true;
     one = true;
@@ -327,7 +328,7 @@ namespace {
   h.SetSysop(sysop, ReadableIn(line, sysop));
   e.PHONE = phone;
 
-  if (c.check_phone && !PhoneLooksRight(e.PHONE, ReadableIn(line, e.PHONE))) e.ISPHONE = true;
+  if (c.check_phone && !PhoneLooksRight(e.PHONE)) e.ISPHONE = true;
 
   if (e.FLAGFIELD.empty()) {
     // Nothing behind the speed: no flags, and a comma right behind the speed
@@ -381,7 +382,7 @@ namespace {
   if (h.NODE == "0") e.ISZERO = true;
   h.SetSysopInLine(std::string_view(text + c3 + 1, c4 - c3 - 1), size - c3 - 1);
   e.PHONE = std::string_view(text + c4 + 1, sixth - c4 - 2);
-  if (c.check_phone && !PhoneLooksRight(e.PHONE, size - c4 - 1)) e.ISPHONE = true;
+  if (c.check_phone && !PhoneLooksRight(e.PHONE)) e.ISPHONE = true;
   if (e.FLAGFIELD.empty()) {
     e.ISTRAIL = false;
     return;
