@@ -1,0 +1,176 @@
+#include "nvet/driver/fts_worker.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <csignal>
+
+#include "nvet/report/text_report.h"
+
+namespace nvet {
+namespace {
+
+// Lines done between two hand-overs while the thread has bytes to go on with.
+constexpr Count kLinesPerBatch = 256;
+// At most this many batches wait for the main thread.
+constexpr std::size_t kMaxReady = 64;
+
+}  // namespace
+
+bool FtsThreadPays() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;
+  return std::thread::hardware_concurrency() >= 2;
+}
+
+FtsWorker::FtsWorker(std::unique_ptr<ByteSource> source, std::shared_ptr<SourceFork> fork, bool lf_ends_lines,
+                     std::string_view file_name, const HashKey& key, bool rows)
+    : source_(std::move(source)), fork_(std::move(fork)), run_(file_name, key, /*whole=*/false) {
+  batches_.push_back(std::make_unique<Batch>());
+  filling_ = batches_.back().get();
+  thread_ = std::thread([this, lf_ends_lines, rows] { Work(lf_ends_lines, rows); });
+}
+
+FtsWorker::~FtsWorker() {
+  if (!thread_.joinable()) return;
+  stop_.store(true, std::memory_order_relaxed);
+  if (fork_) fork_->StopSecond();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();  // a thread waiting for room stops
+  }
+  thread_.join();
+}
+
+void FtsWorker::Work(bool lf_ends_lines, bool rows) {
+  // Ctrl-C and SIGTERM are the main thread's to handle.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  Count lines = 0;  // read and checked
+  std::exception_ptr error;
+  try {
+    LineReader in(std::move(source_));
+    in.SkipByteOrderMark();
+    if (lf_ends_lines) in.SetLineEnds(LineReader::LineEnds::kAny);
+    in.KeepWholeLines();
+    in.SetBeforeRefill([this] { run_.BufferEnds(); });
+    // What is done goes over before the thread may wait for bytes.
+    in.SetBeforeRead([this, &lines] {
+      if (lines > published_) Publish(lines, false);
+    });
+    FindingList none;  // the checks keep their findings compact
+    while (!stop_.load(std::memory_order_relaxed) && !in.AtEnd()) {
+      run_.BeforeLine(in, lines);
+      in.ReadLine();
+      ++lines;
+      run_.Line(in, lines, none);
+      if (run_.HasEntryFindings()) {
+        const FtsEntryFindings f = run_.EntryFindings(lines);
+        Batch& b = *filling_;
+        Entry e{f.line, b.text.size(), 0, 0, 0, 0, 0};
+        if (rows) {
+          TextReport::AppendFtsRows(b.text, f);
+          e.address_size = b.text.size() - e.address_at;
+        } else {
+          e.address_size = f.address.size();
+          b.text.append(f.address);
+          e.sysop_at = b.text.size();
+          e.sysop_size = f.sysop.size();
+          b.text.append(f.sysop);
+          e.first = b.items.size();
+          e.count = f.items.size();
+          for (const FtsFinding& item : f.items) b.items.Add(item.kind).assign(item.text());
+        }
+        b.entries.push_back(e);
+      }
+      if (lines - published_ >= kLinesPerBatch) Publish(lines, false);
+    }
+    last_end_ = in.last_end();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  // No more bytes are wanted: the main side never waits for this thread.
+  if (fork_) fork_->StopSecond();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    error_ = error;
+  }
+  Publish(lines, true);
+}
+
+void FtsWorker::Publish(Count upto, bool last) {
+  filling_->upto = upto;
+  filling_->last = last;
+  published_ = upto;
+  Batch* next = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A thread that reads on its own may run far ahead: it waits while many
+    // batches wait for the main thread (never with its last one, which the
+    // main thread may take only after Join).
+    changed_.wait(lock, [this, last] {
+      return last || ready_.size() - ready_from_ < kMaxReady || stop_.load(std::memory_order_relaxed);
+    });
+    ready_.push_back(filling_);
+    if (!last && free_.empty()) {
+      batches_.push_back(std::make_unique<Batch>());
+      next = batches_.back().get();
+    } else if (!last) {
+      next = free_.back();
+      free_.pop_back();
+    }
+    changed_.notify_all();
+  }
+  filling_ = next;
+  if (next != nullptr) {
+    next->entries.clear();
+    next->items.Clear();
+    next->text.clear();
+  }
+}
+
+void FtsWorker::TakeBatch() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (taken_ != nullptr) free_.push_back(taken_);
+  taken_ = nullptr;
+  changed_.wait(lock, [this] { return ready_from_ < ready_.size(); });
+  taken_ = ready_[ready_from_++];
+  changed_.notify_all();  // room for the thread
+  if (ready_from_ == ready_.size()) {
+    ready_.clear();
+    ready_from_ = 0;
+  }
+  next_entry_ = 0;
+}
+
+const FtsWorker::Entry* FtsWorker::FindAfter(Count number) {
+  while (taken_ == nullptr || number > taken_->upto) {
+    if (taken_ != nullptr && taken_->last) {
+      // The thread ended before the line: it failed.
+      if (error_) std::rethrow_exception(error_);
+      return nullptr;
+    }
+    TakeBatch();
+    taken_upto_ = taken_->upto;
+    NextLine();
+  }
+  if (number != next_line_) return nullptr;
+  const Entry* e = &taken_->entries[next_entry_++];
+  NextLine();
+  return e;
+}
+
+void FtsWorker::Join() {
+  if (joined_) return;
+  joined_ = true;
+  if (fork_) fork_->EndSecond();
+  thread_.join();
+  if (error_) std::rethrow_exception(error_);
+}
+
+}  // namespace nvet
