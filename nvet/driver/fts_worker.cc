@@ -13,9 +13,16 @@ namespace {
 // Lines done between two hand-overs while the thread has bytes to go on with.
 constexpr Count kLinesPerBatch = 256;
 // At most this many batches wait for the main thread.
-constexpr std::size_t kMaxReady = 64;
+constexpr std::size_t kMaxReady = 8;
 
 }  // namespace
+
+// Room for a batch's usual lot, so that a batch taken again is seldom grown.
+FtsWorker::Batch::Batch() {
+  entries.reserve(kLinesPerBatch);
+  items.reserve(2 * kLinesPerBatch);
+  text.reserve(std::size_t{32} << 10);
+}
 
 bool FtsThreadPays() {
   cpu_set_t set;
@@ -84,13 +91,19 @@ void FtsWorker::Work(bool lf_ends_lines, bool rows) {
           b.text.append(f.sysop);
           e.first = b.items.size();
           e.count = f.items.size();
-          for (const FtsFinding& item : f.items) b.items.Add(item.kind).assign(item.text());
+          for (const FtsFinding& item : f.items) {
+            b.items.push_back(Item{item.kind, b.text.size(), item.text().size()});
+            b.text.append(item.text());
+          }
         }
         b.entries.push_back(e);
       }
       if (lines - published_ >= kLinesPerBatch) Publish(lines, false);
     }
     last_end_ = in.last_end();
+    // The checks take the last lines from the reader's buffer, which goes
+    // with the reader.
+    run_.BufferEnds();
   } catch (...) {
     error = std::current_exception();
   }
@@ -129,7 +142,7 @@ void FtsWorker::Publish(Count upto, bool last) {
   filling_ = next;
   if (next != nullptr) {
     next->entries.clear();
-    next->items.Clear();
+    next->items.clear();
     next->text.clear();
   }
 }
@@ -163,6 +176,20 @@ const FtsWorker::Entry* FtsWorker::FindAfter(Count number) {
   const Entry* e = &taken_->entries[next_entry_++];
   NextLine();
   return e;
+}
+
+FtsEntryFindings FtsWorker::Findings(const Entry& e) {
+  const std::string_view text = taken_->text;
+  if (shown_.size() < e.count) shown_.resize(e.count);
+  for (std::size_t i = 0; i < e.count; ++i) {
+    const Item& item = taken_->items[e.first + i];
+    FtsFinding& f = shown_[i];
+    f.kind = item.kind;
+    f.kept = text.substr(item.at, item.size);
+    f.is_kept = true;
+  }
+  return FtsEntryFindings{e.line, text.substr(e.address_at, e.address_size), text.substr(e.sysop_at, e.sysop_size),
+                          std::span<const FtsFinding>(shown_.data(), e.count)};
 }
 
 void FtsWorker::Join() {

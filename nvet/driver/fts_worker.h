@@ -59,9 +59,7 @@ class FtsWorker {
   FtsEntryFindings Line(Count number) {
     const Entry* e = Find(number);
     if (e == nullptr) return {};
-    const std::string_view text = taken_->text;
-    return FtsEntryFindings{e->line, text.substr(e->address_at, e->address_size),
-                            text.substr(e->sysop_at, e->sysop_size), taken_->items.all().subspan(e->first, e->count)};
+    return Findings(*e);
   }
   // With `rows`: the same for the rows the text report writes of those
   // findings (see TextReport::AppendFtsRows); empty when there are none.
@@ -80,21 +78,28 @@ class FtsWorker {
   LineReader::LineEnd last_end() const { return last_end_; }
 
  private:
-  // The findings of a run of lines, handed from the thread to the main one.
+  // The findings of a run of lines, handed from the thread to the main
+  // one: their texts in `text`, as places there.
   struct Entry {
     Count line;
-    // In text: the address and the sysop; with `rows`, the rows (as the
-    // address).
+    // The address and the sysop; with `rows`, the rows (as the address).
     std::size_t address_at, address_size, sysop_at, sysop_size;
     std::size_t first, count;  // of items
   };
+  struct Item {
+    Kind kind;
+    std::size_t at, size;  // the detail
+  };
   struct Batch {
+    Batch();
     Count upto = 0;  // every line up to this one is done
     bool last = false;  // the thread's last batch
     std::vector<Entry> entries;
-    FtsList items;
-    std::string text;  // the entries' addresses and sysops, or rows
+    std::vector<Item> items;
+    std::string text;
   };
+  // The findings of `e` of the batch taken.
+  FtsEntryFindings Findings(const Entry& e);
 
   void Work(bool lf_ends_lines, bool rows);
   // The thread: hands the batch filled so far over, the lines up to
@@ -127,6 +132,7 @@ class FtsWorker {
   Batch* taken_ = nullptr;
   Count taken_upto_ = 0;  // of taken_, 0 when none is taken
   std::size_t next_entry_ = 0;
+  std::vector<FtsFinding> shown_;  // the items handed out last
   Count next_line_ = kNoLine;  // the line of taken_'s next entry
   bool joined_ = false;
   // Shared, under mutex_.
