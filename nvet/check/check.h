@@ -90,7 +90,7 @@ inline bool AnythingToList(const Entry& e) {
   // Of the second word, the first two bytes (ISPHONE, BADSPEED) tell of a node.
   constexpr std::uint64_t kNodeBytes =
       std::bit_cast<std::uint64_t>(std::array<unsigned char, 8>{0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
-  const bool lists = !e.BADFLAGS.empty() || !e.FALSEUFLAGS.empty() || !e.FEXCL.empty();
+  const bool lists = (e.BADFLAGS.size() | e.FALSEUFLAGS.size() | e.FEXCL.size()) != 0;
   const bool node = ((w[0] | (w[1] & kNodeBytes)) != 0) | lists;
   return (e.ISNODE & node) | ((w[1] & ~kNodeBytes) != 0);
 }

@@ -12,6 +12,7 @@
 
 #include "nvet/check/flag_memory.h"
 #include "nvet/core/finding.h"
+#include "nvet/core/reused_list.h"
 #include "nvet/core/tables.h"
 #include "nvet/core/types.h"
 
@@ -83,20 +84,21 @@ struct Entry : EntryFields {
   std::string EARLIER;  // the address of the earlier hub left isolated
   std::string ELEMENTS;  // see TOOMANY
 
-  // The flag lists of the entry, each flag cut to 32 bytes.
-  std::vector<std::string_view> FLAGS, UFLAGS, BADFLAGS;
+  // The flag lists of the entry, each flag cut to 32 bytes. They are filled
+  // afresh for every line: emptying them keeps their room.
+  ReusedList<std::string_view> FLAGS, UFLAGS, BADFLAGS;
   // Rows of (user flag without its 'U', VALID entry it equals).
-  std::vector<std::pair<std::string_view, std::size_t>> FALSEUFLAGS;
+  ReusedList<std::pair<std::string_view, std::size_t>> FALSEUFLAGS;
   // What the regular flags match, parallel to FLAGS once the time flags are
   // gone.
-  std::vector<FlagMemory::FlagInfo> FLAGINFO;
+  ReusedList<FlagMemory::FlagInfo> FLAGINFO;
   // The exclusive pairs the entry breaks: its first and its second flag (as
   // checked) and the index into EXCL.
   struct Broken {
     std::string_view first, second;
     std::size_t pair;
   };
-  std::vector<Broken> FEXCL;
+  ReusedList<Broken> FEXCL;
   // Scratch of the exclusive check.
   std::vector<std::uint32_t> PAIRS;
   std::vector<std::uint64_t> HITS;

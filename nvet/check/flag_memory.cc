@@ -74,11 +74,12 @@ std::span<const std::uint32_t> FlagMemory::FindFieldAgain(std::string_view field
 }
 
 void FlagMemory::KeepShortField(std::string_view field, const Span& kept) {
-  ShortField f;
+  // Filled in where it stays (put together on the stack and copied, it is
+  // read back in other widths than it was written in, which stalls).
+  ShortField& f = short_fields_.emplace_back();
   ShortField::WordsOf(field, f.w);
   f.len = static_cast<std::uint32_t>(field.size());
   f.kept = kept;
-  short_fields_.push_back(f);
   const auto number = static_cast<std::uint32_t>(short_fields_.size());
   last_field_ = (number - 1) << 1;
   if (number * 4 <= short_slots_.size() * 3) {
@@ -123,6 +124,7 @@ FlagMemory::FlagInfo FlagMemory::WorkOut(std::string_view flag) {
   info.valid_at = static_cast<std::uint32_t>(flag_lists_.size());
   index_.AppendMatches(flag, !all_matches_, flag_lists_, scratch_);
   info.valid_len = static_cast<std::uint32_t>(flag_lists_.size()) - info.valid_at;
+  if (info.valid_len != 0) info.first_valid = flag_lists_[info.valid_at];
   info.excl_pairs = index_.CountExclusive(flag);
   info.excl_at = static_cast<std::uint32_t>(flag_lists_.size());
   if (info.excl_pairs <= kFewPairs) {

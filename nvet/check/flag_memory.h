@@ -36,6 +36,7 @@ class FlagMemory {
     // of up to 8 bytes, together (0 when it opens none).
     std::uint64_t second_bits = 0;
     std::uint32_t valid_at = 0, valid_len = 0;
+    std::uint32_t first_valid = 0;  // the first of those entries, when there is one
     std::uint32_t excl_at = 0, excl_pairs = 0;
     bool isdn = false;  // the flag holds "ISDN", in any case
   };
@@ -70,6 +71,16 @@ class FlagMemory {
       if (s.word == word && s.len == flag.size()) return s.info;
     }
     return LookUpAgain(flag);
+  }
+  // The same as LookUp, read in place: valid until the next call of the
+  // memory.
+  const FlagInfo& Find(std::string_view flag, std::uint64_t word) {
+    if (remember_ && flag.size() <= 8) {
+      const ShortFlag& s = short_flags_[ShortFlagSlot(word, flag.size())];
+      if (s.word == word && s.len == flag.size()) return s.info;
+    }
+    looked_up_ = LookUpAgain(flag);
+    return looked_up_;
   }
   std::span<const std::uint32_t> ValidOf(const FlagInfo& info) const {
     return {flag_lists_.data() + info.valid_at, info.valid_len};
@@ -192,6 +203,7 @@ class FlagMemory {
   std::vector<std::uint32_t> flag_lists_;
   std::size_t flag_lists_kept_ = 0;  // the lists of remembered flags come first
   std::vector<std::uint64_t> scratch_;
+  FlagInfo looked_up_;  // what Find found past the first slot
   // In front of flag_cache_, the remembered flags of up to 8 bytes (most
   // are), each held as a word: open addressing with linear probing, at most
   // half full, grown while its bytes stay within kShortFlagBytes (the flags

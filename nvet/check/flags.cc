@@ -550,10 +550,8 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   const char* p = checked.data();
   const std::size_t n = checked.size();
   if (n > LineReader::kMaxLine) return false;
-  // The field copied a word at a time, zero-padded by two words behind its
-  // last byte, so that every flag in it is loaded as one word; and the ends
-  // of its elements (its commas, the field's end last) as one bit per byte.
-  char bytes[LineReader::kMaxLine + 17];
+  // The ends of its elements (its commas, the field's end last) as one bit
+  // per byte.
   std::uint64_t ends[(LineReader::kMaxLine + 1 + 63) / 64] = {};
   std::uint64_t blanks = 0;
   // The high bits of the bytes of `hits` as eight bits (each byte's own
@@ -562,7 +560,6 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const std::uint64_t w = LoadWord(p + i);
-    StoreWord(bytes + i, w);
     blanks |= BytesEqual(w, ' ');
     ends[i / 64] |= bits_of(BytesEqual(w, FS)) << (i % 64);
   }
@@ -570,12 +567,18 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   // zero-padded when the field is shorter (none: zero). A zero byte is
   // neither a blank nor a comma.
   const std::uint64_t last = i == n ? 0 : n >= 8 ? LoadWord(p + n - 8) >> (8 * (8 - (n - i))) : ShortWord(p, n);
-  StoreWord(bytes + i, last);
-  StoreWord(bytes + i + 8, 0);
   blanks |= BytesEqual(last, ' ');
   ends[i / 64] |= bits_of(BytesEqual(last, FS)) << (i % 64);
   if (blanks != 0) return false;
   if (!e.ISTRAIL) ends[n / 64] |= std::uint64_t{1} << (n % 64);
+  // Every flag is loaded as one word: in place when the field has eight
+  // bytes from its first on, else from `tail`, which holds the field's last
+  // eight bytes from `tail_at` on (zero-padded when it is shorter) and eight
+  // zero bytes.
+  char tail[16];
+  const std::size_t tail_at = n >= 8 ? n - 8 : 0;
+  StoreWord(tail, n >= 8 ? LoadWord(p + tail_at) : ShortWord(p, n));
+  StoreWord(tail + 8, 0);
   // The elements one by one: `end` the end of the next, false past the last.
   std::size_t chunk = 0, base = 0, end = 0;
   std::uint64_t rest = ends[0];
@@ -620,7 +623,8 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     ++elements;
     const std::size_t at = start, len = end - start;
     if (len - 1 >= 8) return false;  // empty, or longer than a word
-    const std::uint64_t word = LoadWord(bytes + at) & (~std::uint64_t{0} >> (64 - 8 * len));
+    const char* const from = at + 8 <= n ? p + at : tail + (at - tail_at);
+    const std::uint64_t word = LoadWord(from) & (~std::uint64_t{0} >> (64 - 8 * len));
     const char first = static_cast<char>(word & 0xFF);
     if (first == 'U') {
       user = true;
@@ -636,18 +640,17 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     // (With --fts only some of the flags beginning with 'X'.)
     x_flags += first == 'X' ? 1 : 0;
     if (fts && first == 'X' && !IsXFlag(true, f)) --x_flags;
-    const FlagMemory::FlagInfo found = m.LookUp(f, word);
+    const FlagMemory::FlagInfo& found = m.Find(f, word);
     ++flags;
     isdn |= found.isdn;
     if (found.valid_len == 0) {
       unknown_words[unknown++] = static_cast<std::uint32_t>(at + 1) << 16 | static_cast<std::uint32_t>(len);
     } else if (keep_count) {
-      const std::uint32_t* lists = m.ValidOf(found).data();
       if (found.valid_len == 1) {
-        counted[counts++] = lists[0];
+        counted[counts++] = found.first_valid;
       } else {
         if (counts + found.valid_len > kMaxRememberedCounts) return false;
-        std::memcpy(counted + counts, lists, found.valid_len * sizeof(std::uint32_t));
+        std::memcpy(counted + counts, m.ValidOf(found).data(), found.valid_len * sizeof(std::uint32_t));
         counts += found.valid_len;
       }
     }
