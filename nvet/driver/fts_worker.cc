@@ -14,14 +14,22 @@ namespace {
 constexpr Count kLinesPerBatch = 256;
 // At most this many batches wait for the main thread.
 constexpr std::size_t kMaxReady = 8;
+// Rounds of the main thread's spin before it sleeps (some microseconds).
+constexpr int kSpins = 2000;
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace
 
 // Room for a batch's usual lot, so that a batch taken again is seldom grown.
 FtsWorker::Batch::Batch() {
   entries.reserve(kLinesPerBatch);
-  items.reserve(2 * kLinesPerBatch);
-  text.reserve(std::size_t{32} << 10);
+  items.reserve(kLinesPerBatch);
+  text.reserve(std::size_t{16} << 10);
 }
 
 bool FtsThreadPays() {
@@ -45,7 +53,7 @@ FtsWorker::~FtsWorker() {
   if (fork_) fork_->StopSecond();
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    changed_.notify_all();  // a thread waiting for room stops
+    room_.notify_all();  // a thread waiting for room stops
   }
   thread_.join();
 }
@@ -124,12 +132,17 @@ void FtsWorker::Publish(Count upto, bool last) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     // A thread that reads on its own may run far ahead: it waits while many
-    // batches wait for the main thread (never with its last one, which the
-    // main thread may take only after Join).
-    changed_.wait(lock, [this, last] {
-      return last || ready_.size() - ready_from_ < kMaxReady || stop_.load(std::memory_order_relaxed);
-    });
+    // batches wait for the main thread, until only a few do (never with its
+    // last one, which the main thread may take only after Join).
+    if (!last && ready_.size() - ready_from_ >= kMaxReady) {
+      thread_waits_ = true;
+      room_.wait(lock, [this] {
+        return ready_.size() - ready_from_ <= kMaxReady / 2 || stop_.load(std::memory_order_relaxed);
+      });
+      thread_waits_ = false;
+    }
     ready_.push_back(filling_);
+    handed_.store(handed_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     if (!last && free_.empty()) {
       batches_.push_back(std::make_unique<Batch>());
       next = batches_.back().get();
@@ -137,7 +150,7 @@ void FtsWorker::Publish(Count upto, bool last) {
       next = free_.back();
       free_.pop_back();
     }
-    changed_.notify_all();
+    if (main_waits_) handed_over_.notify_one();
   }
   filling_ = next;
   if (next != nullptr) {
@@ -148,12 +161,20 @@ void FtsWorker::Publish(Count upto, bool last) {
 }
 
 void FtsWorker::TakeBatch() {
+  // The thread is mostly about to hand the next batch over: a short spin
+  // spares the sleep and the wake-up.
+  for (int i = 0; i < kSpins && handed_.load(std::memory_order_acquire) == taken_count_; ++i) Pause();
   std::unique_lock<std::mutex> lock(mutex_);
   if (taken_ != nullptr) free_.push_back(taken_);
   taken_ = nullptr;
-  changed_.wait(lock, [this] { return ready_from_ < ready_.size(); });
+  if (ready_from_ == ready_.size()) {
+    main_waits_ = true;
+    handed_over_.wait(lock, [this] { return ready_from_ < ready_.size(); });
+    main_waits_ = false;
+  }
   taken_ = ready_[ready_from_++];
-  changed_.notify_all();  // room for the thread
+  ++taken_count_;
+  if (thread_waits_ && ready_.size() - ready_from_ <= kMaxReady / 2) room_.notify_one();
   if (ready_from_ == ready_.size()) {
     ready_.clear();
     ready_from_ = 0;

@@ -137,7 +137,14 @@ class FtsWorker {
   bool joined_ = false;
   // Shared, under mutex_.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable handed_over_;  // the main thread waits for a batch
+  std::condition_variable room_;         // the thread waits for room
+  bool main_waits_ = false;
+  bool thread_waits_ = false;
+  // Batches handed over (also read without the lock, for the spin) and
+  // taken.
+  std::atomic<std::uint64_t> handed_{0};
+  std::uint64_t taken_count_ = 0;
   std::vector<Batch*> ready_;  // in order, oldest first
   std::size_t ready_from_ = 0;
   std::vector<Batch*> free_;

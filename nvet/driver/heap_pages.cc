@@ -24,7 +24,7 @@ namespace nvet {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-// The heap is grown by this much at once; at least two huge pages of it
+// The heap is grown by this much at once; at least three huge pages of it
 // are aligned.
 constexpr std::size_t kAhead = std::size_t{8} << 20;
 // Blocks up to this size come from the heap (the library's default starts
