@@ -354,6 +354,17 @@ TEST(CheckerTest, FieldsAtTheEdgesOfTheCommonShape) {
     fields.push_back(lead + "," + elements(30, "CM"));
     fields.push_back(lead + "," + elements(20, "V3") + "," + elements(5, "UZEC") + ",");
   }
+  // Fields of 8 to 33 bytes (those read as four words and the first read
+  // otherwise), a comma or a blank at every place.
+  for (std::size_t n = 8; n <= 33; ++n) {
+    for (std::size_t at = 0; at < n; ++at) {
+      for (const char c : {',', ' '}) {
+        std::string f(n, 'Q');
+        f[at] = c;
+        fields.push_back(f);
+      }
+    }
+  }
   std::vector<std::string> lines;
   int number = 0;
   for (const char* speed : {"9600", "300"}) {

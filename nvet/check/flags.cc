@@ -557,18 +557,30 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   // The high bits of the bytes of `hits` as eight bits (each byte's own
   // bit of the product: no two of its terms meet).
   const auto bits_of = [](std::uint64_t hits) { return ((hits >> 7) * 0x0102040810204080ull) >> 56; };
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const std::uint64_t w = LoadWord(p + i);
-    blanks |= BytesEqual(w, ' ');
-    ends[i / 64] |= bits_of(BytesEqual(w, FS)) << (i % 64);
+  if (n >= 8 && n <= 32) {
+    // Most fields: four words, each loaded from within the field (the last
+    // ones overlapping the others where it is shorter; a byte seen twice
+    // sets its bit twice), so that no loop ends at a place that varies.
+    for (std::size_t k = 0; k < 32; k += 8) {
+      const std::size_t at = std::min(k, n - 8);
+      const std::uint64_t w = LoadWord(p + at);
+      blanks |= BytesEqual(w, ' ');
+      ends[0] |= bits_of(BytesEqual(w, FS)) << at;
+    }
+  } else {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const std::uint64_t w = LoadWord(p + i);
+      blanks |= BytesEqual(w, ' ');
+      ends[i / 64] |= bits_of(BytesEqual(w, FS)) << (i % 64);
+    }
+    // The last bytes as a word: loaded as the field's last eight, or
+    // zero-padded when the field is shorter (none: zero). A zero byte is
+    // neither a blank nor a comma.
+    const std::uint64_t last = i == n ? 0 : n >= 8 ? LoadWord(p + n - 8) >> (8 * (8 - (n - i))) : ShortWord(p, n);
+    blanks |= BytesEqual(last, ' ');
+    ends[i / 64] |= bits_of(BytesEqual(last, FS)) << (i % 64);
   }
-  // The last bytes as a word: loaded as the field's last eight, or
-  // zero-padded when the field is shorter (none: zero). A zero byte is
-  // neither a blank nor a comma.
-  const std::uint64_t last = i == n ? 0 : n >= 8 ? LoadWord(p + n - 8) >> (8 * (8 - (n - i))) : ShortWord(p, n);
-  blanks |= BytesEqual(last, ' ');
-  ends[i / 64] |= bits_of(BytesEqual(last, FS)) << (i % 64);
   if (blanks != 0) return false;
   if (!e.ISTRAIL) ends[n / 64] |= std::uint64_t{1} << (n % 64);
   // Every flag is loaded as one word: in place when the field has eight
@@ -602,7 +614,7 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   const bool keep_count = c.options.KEEPCOUNT;
   struct Regular {
     std::uint64_t word;
-    std::uint32_t len;
+    std::uint32_t len, at;
   };
   // (Room for every element the field may have, 256 for 255 bytes: their
   // number is looked at behind the loops.)
@@ -611,8 +623,7 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   // (Each flag adds one count or more; more than one only while they fit.)
   std::uint32_t counted[kMaxRememberedCounts + kMost];
   std::uint32_t unknown_words[kMost];
-  std::uint32_t opening[kMost];  // the first of each flag's pairs << 8 | how many
-  std::size_t regs = 0, flags = 0, x_flags = 0, counts = 0, unknown = 0, openers = 0;
+  std::size_t regs = 0, flags = 0, x_flags = 0, counts = 0, unknown = 0;
   std::uint64_t seen = 0;
   std::uint64_t again = 0;  // not 0: two flags share a bit of `seen`
   std::uint64_t seconds = 0;  // the bits of the second flags of the pairs opened
@@ -634,7 +645,7 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     const std::uint64_t bit = FlagMemory::FlagBit(word, len);
     again |= seen & bit;
     seen |= bit;
-    reg[regs++] = Regular{word, static_cast<std::uint32_t>(len)};
+    reg[regs++] = Regular{word, static_cast<std::uint32_t>(len), static_cast<std::uint32_t>(at)};
     if (first == '#' || first == '!') continue;
     const std::string_view f(p + at, len);
     // (With --fts only some of the flags beginning with 'X'.)
@@ -654,9 +665,8 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
         counts += found.valid_len;
       }
     }
-    // (Without a branch: many flags open pairs, in no order.)
-    opening[openers] = found.excl_at << 8 | found.excl_pairs;
-    openers += found.excl_pairs != 0 ? 1 : 0;
+    // (Without a branch: many flags open pairs, in no order. Which ones is
+    // looked at again behind the loop, when a pair may be broken.)
     many_pairs |= found.excl_pairs > FlagMemory::kFewPairs;
     seconds |= found.second_bits;
   }
@@ -670,11 +680,12 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   }
   if (flags > 1 && (seconds & seen) != 0) {
     // A pair whose second flag's bit is not among those of the flags (see
-    // `seen`) is not broken: most fields have none of them.
-    for (std::size_t a = 0; a < openers; ++a) {
-      FlagMemory::FlagInfo pairs;
-      pairs.excl_at = opening[a] >> 8;
-      pairs.excl_pairs = opening[a] & 0xFF;
+    // `seen`) is not broken: most fields have none of them. The flags that
+    // open pairs are found again.
+    for (std::size_t a = 0; a < regs; ++a) {
+      const char opener = static_cast<char>(reg[a].word & 0xFF);
+      if (opener == '#' || opener == '!') continue;
+      const FlagMemory::FlagInfo& pairs = m.Find(std::string_view(p + reg[a].at, reg[a].len), reg[a].word);
       for (const std::uint32_t j : m.ExclusiveOf(pairs)) {
         const std::string_view second = c.config().EXCL[j].second;
         if (second.size() > 8) continue;

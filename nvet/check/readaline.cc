@@ -126,13 +126,19 @@ void TakeCoordinator(const CheckContext& c, Entry& e, Hierarchy& h, Totals& t, L
   }
 }
 
+// Before the flag analysis: what TrackNonDupe needs of the non-dupe hosts,
+// fetched while the flags are taken apart.
+[[gnu::always_inline]] inline std::uint64_t NonDupeAhead(const Entry& e, const Hierarchy& h) {
+  return e.NEEDDUPE ? h.NODUPE.AddAhead(e.PHONE) : h.NODUPE.StrikeAhead(e.PHONE);
+}
+
 // After the flag analysis: collect a coordinator, or strike out the collected
 // ones that this entry's phone repeats.
-[[gnu::always_inline]] inline void TrackNonDupe(Entry& e, Hierarchy& h) {
+[[gnu::always_inline]] inline void TrackNonDupe(Entry& e, Hierarchy& h, std::uint64_t ahead) {
   if (e.NEEDDUPE) {
-    h.NODUPE.Add(Address(e, h), h.SYSOP, e.PHONE, e.LINE);
+    h.NODUPE.Add(Address(e, h), h.SYSOP, e.PHONE, e.LINE, ahead);
   } else {
-    h.NODUPE.StrikePhone(e.PHONE);
+    h.NODUPE.StrikePhone(e.PHONE, ahead);
   }
 }
 
@@ -329,9 +335,10 @@ namespace {
     e.ISTRAIL = false;
     return;
   }
+  const std::uint64_t ahead = NonDupeAhead(e, h);
   AnalyseFlags(c, e, m, t, h);
   e.analysed_line = e.LINE;
-  TrackNonDupe(e, h);
+  TrackNonDupe(e, h, ahead);
   if (ordinary) NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
   CountIsdnAt300(c, e, m, t);
 }
@@ -379,9 +386,11 @@ namespace {
     e.ISTRAIL = false;
     return;
   }
+  // An ordinary node collects no host: it only strikes out.
+  const std::uint64_t ahead = h.NODUPE.StrikeAhead(e.PHONE);
   AnalyseFlags(c, e, m, t, h);
   e.analysed_line = e.LINE;
-  TrackNonDupe(e, h);
+  h.NODUPE.StrikePhone(e.PHONE, ahead);
   NoteDuplicate(h.NODES.Enter(h.NODE), e.NODESERROR);
   CountIsdnAt300(c, e, m, t);
 }

@@ -60,7 +60,7 @@ void NumberTable::Reset() {
 
 void NonDupeCollection::Start() {
   by_phone_.assign(64, PhoneSlot{});
-  filter_.assign(kFilterBits / 64, 0);
+  filter_.assign(std::size_t{1} << kFilterWordShift, 0);
 }
 
 NonDupeCollection::PhoneSlot& NonDupeCollection::SlotOf(std::string_view phone, std::uint64_t hash) {
@@ -101,7 +101,8 @@ void NonDupeCollection::Chain(std::uint32_t index, std::string_view phone, std::
   slot->last = index + 1;
 }
 
-void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line) {
+void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line,
+                            std::uint64_t ahead) {
   const auto index = static_cast<std::uint32_t>(rows.size());
   Row& row = rows.Append();
   row.line = line;
@@ -122,18 +123,17 @@ void NonDupeCollection::Add(std::string_view adr, std::string_view sysop, std::s
   if (by_phone_.empty()) Start();
   const std::string_view stored(p, row.phone_len);
   SetFilterBit(stored);
-  Chain(index, stored, key_->Text(stored));
+  Chain(index, stored, ahead);  // the hash of `stored`, the phone cut as it is
 }
 
-void NonDupeCollection::StrikeCollected(std::string_view phone) {
+void NonDupeCollection::StrikeCollected(std::string_view phone, std::uint64_t hash) {
   if (straightforward) {
     const std::size_t before = rows.size();
     KeepRowsIf([this, phone](const Row& row) { return PhoneOf(row) != phone; });
     alive -= static_cast<Count>(before - rows.size());
     return;
   }
-  if (phone.size() > FWID) return;
-  const PhoneSlot& slot = SlotOf(phone, key_->Text(phone));
+  const PhoneSlot& slot = SlotOf(phone, hash);
   if (slot.last == 0 || !rows[slot.last - 1].alive) return;
   for (std::uint32_t i = slot.last; i != 0; i = rows[i - 1].next_same_phone) {
     rows[i - 1].alive = false;

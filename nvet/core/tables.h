@@ -258,7 +258,21 @@ struct NonDupeCollection {
   BlockList<Row> rows;
   Count alive = 0;
 
-  void Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line);
+  void Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line) {
+    Add(adr, sysop, phone, line, AddAhead(phone));
+  }
+  // The same, with AddAhead(phone) worked out before (nothing added or
+  // struck out since).
+  void Add(std::string_view adr, std::string_view sysop, std::string_view phone, Count line, std::uint64_t ahead);
+  // What Add of `phone` needs of the phone table, worked out ahead: the
+  // phone's hash, its slot fetched into the cache meanwhile, so that the
+  // work done between the two calls hides the wait for it.
+  std::uint64_t AddAhead(std::string_view phone) const {
+    if (straightforward) return 0;
+    const std::uint64_t hash = key_->Text(Cut(phone, FWID));
+    Fetch(hash);
+    return hash;
+  }
   // Calls `f(finding)` for every collected entry still alive, in the order
   // they were read: a non-dupe host finding whose texts are views into the
   // collection.
@@ -279,15 +293,25 @@ struct NonDupeCollection {
     }
   }
   // Strikes out every collected entry whose phone equals `phone`.
-  void StrikePhone(std::string_view phone) {
-    if (alive == 0) return;
+  void StrikePhone(std::string_view phone) { StrikePhone(phone, StrikeAhead(phone)); }
+  // The same, with StrikeAhead(phone) worked out before (nothing added or
+  // struck out since).
+  void StrikePhone(std::string_view phone, std::uint64_t ahead) {
+    if (ahead != 0) StrikeCollected(phone, ahead);
+  }
+  // What StrikePhone of `phone` needs, worked out ahead: 0 when the phone is
+  // surely not collected, else its hash (never 0), its slot in the phone
+  // table fetched into the cache meanwhile (see AddAhead).
+  std::uint64_t StrikeAhead(std::string_view phone) const {
+    if (alive == 0) return 0;
+    if (straightforward) return 1;
     // Most phones are those of no collected entry: the filter tells so
-    // without hashing the phone.
-    if (!straightforward) {
-      const std::size_t bit = FilterBit(phone);
-      if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return;
-    }
-    StrikeCollected(phone);
+    // without hashing the phone. A stored phone has at most FWID bytes.
+    const FilterMark mark = FilterMarkOf(phone);
+    if ((filter_[mark.word] & mark.bits) != mark.bits || phone.size() > FWID) return 0;
+    const std::uint64_t hash = key_->Text(phone);
+    Fetch(hash);
+    return hash;
   }
   const bool straightforward;
 
@@ -330,7 +354,13 @@ struct NonDupeCollection {
   PhoneSlot& SlotOf(std::string_view phone, std::uint64_t hash);
   // Enters row `index` (whose phone is `phone`, of hash `hash`) into by_phone_.
   void Chain(std::uint32_t index, std::string_view phone, std::uint64_t hash);
-  void StrikeCollected(std::string_view phone);
+  // StrikePhone past the filter; `hash` is the phone's (unused in the
+  // plain-scan mode).
+  void StrikeCollected(std::string_view phone, std::uint64_t hash);
+  // Fetches the slot the phone of `hash` starts its probe at into the cache.
+  void Fetch(std::uint64_t hash) const {
+    if (!by_phone_.empty()) __builtin_prefetch(&by_phone_[hash & (by_phone_.size() - 1)]);
+  }
   // The phone table and filter, made on the first Add.
   void Start();
 
@@ -339,14 +369,19 @@ struct NonDupeCollection {
   std::vector<PhoneSlot> by_phone_;
   std::size_t phones_ = 0;
 
-  // A bit per phone of a collected entry, set by Add and renewed by Sweep; a
-  // clear bit means no collected entry has the phone. The bit is taken from
-  // the length and the last eight bytes (the whole of a shorter phone), by
-  // one multiplication whose top bits depend on all of them: a phone whose
-  // bit is set by others (or on purpose) only costs the hashed look-up.
-  static constexpr int kFilterShift = 15;
-  static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
-  static std::size_t FilterBit(std::string_view phone) {
+  // Two bits per phone of a collected entry, in one word of the filter, set
+  // by Add and renewed by Sweep; a phone with either bit clear is that of no
+  // collected entry (two bits let through about a fifth of the phones one
+  // bit lets through). The word and the bits are taken from the length and
+  // the last eight bytes (the whole of a shorter phone), by two
+  // multiplications whose top bits depend on all of them: a phone whose bits
+  // are set by others (or on purpose) only costs the hashed look-up.
+  static constexpr int kFilterWordShift = 10;  // 2^10 words, 64 Kbit
+  struct FilterMark {
+    std::size_t word;
+    std::uint64_t bits;
+  };
+  static FilterMark FilterMarkOf(std::string_view phone) {
     const std::size_t n = phone.size();
     std::uint64_t w;
     if (n >= 8) {
@@ -354,11 +389,13 @@ struct NonDupeCollection {
     } else {
       w = ShortWord(phone.data(), n);
     }
-    return static_cast<std::size_t>(((w ^ n) * 0x9E3779B97F4A7C15ull) >> (64 - kFilterShift));
+    const std::uint64_t a = (w ^ n) * 0x9E3779B97F4A7C15ull, b = (w ^ n) * 0xC2B2AE3D27D4EB4Full;
+    return {static_cast<std::size_t>(a >> (64 - kFilterWordShift)),
+            (std::uint64_t{1} << (b >> 58)) | (std::uint64_t{1} << ((b >> 52) & 63))};
   }
   void SetFilterBit(std::string_view phone) {
-    const std::size_t bit = FilterBit(phone);
-    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    const FilterMark mark = FilterMarkOf(phone);
+    filter_[mark.word] |= mark.bits;
   }
   std::vector<std::uint64_t> filter_;
   const HashKey* key_;
