@@ -29,7 +29,7 @@ inline void Pause() {
 FtsWorker::Batch::Batch() {
   entries.reserve(kLinesPerBatch);
   items.reserve(kLinesPerBatch);
-  text.reserve(std::size_t{16} << 10);
+  text.Reserve(std::size_t{16} << 10);
 }
 
 bool FtsThreadPays() {
@@ -65,6 +65,7 @@ void FtsWorker::Work(bool lf_ends_lines, bool rows) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  pthread_setname_np(pthread_self(), "nvet fts");
 
   Count lines = 0;  // read and checked
   std::exception_ptr error;
@@ -200,7 +201,7 @@ const FtsWorker::Entry* FtsWorker::FindAfter(Count number) {
 }
 
 FtsEntryFindings FtsWorker::Findings(const Entry& e) {
-  const std::string_view text = taken_->text;
+  const std::string_view text(taken_->text.data(), taken_->text.size());
   if (shown_.size() < e.count) shown_.resize(e.count);
   for (std::size_t i = 0; i < e.count; ++i) {
     const Item& item = taken_->items[e.first + i];

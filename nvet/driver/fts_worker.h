@@ -27,6 +27,7 @@
 #include "nvet/core/keyed_hash.h"
 #include "nvet/core/types.h"
 #include "nvet/io/byte_source.h"
+#include "nvet/io/channels.h"
 #include "nvet/io/linereader.h"
 #include "nvet/io/source_fork.h"
 
@@ -66,7 +67,7 @@ class FtsWorker {
   std::string_view Rows(Count number) {
     const Entry* e = Find(number);
     if (e == nullptr) return {};
-    return std::string_view(taken_->text).substr(e->address_at, e->address_size);
+    return std::string_view(taken_->text.data() + e->address_at, e->address_size);
   }
 
   // Once the main reader has read its last line: the thread gets no more
@@ -96,7 +97,7 @@ class FtsWorker {
     bool last = false;  // the thread's last batch
     std::vector<Entry> entries;
     std::vector<Item> items;
-    std::string text;
+    OutBuffer text;
   };
   // The findings of `e` of the batch taken.
   FtsEntryFindings Findings(const Entry& e);

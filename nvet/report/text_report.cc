@@ -374,11 +374,8 @@ constexpr std::size_t kFront = 32, kBack = 64;
   out_.Commit(FtsRowsAt(out_.Room(FtsRowsRoom(fts)), fts));
 }
 
-void TextReport::AppendFtsRows(std::string& rows, const FtsEntryFindings& fts) {
-  const std::size_t at = rows.size();
-  rows.resize(at + FtsRowsRoom(fts));
-  char* const end = FtsRowsAt(rows.data() + at, fts);
-  rows.resize(static_cast<std::size_t>(end - rows.data()));
+void TextReport::AppendFtsRows(OutBuffer& rows, const FtsEntryFindings& fts) {
+  rows.SetEnd(FtsRowsAt(rows.Room(FtsRowsRoom(fts)), fts));
 }
 
 void TextReport::EntryRows(std::span<const Finding> findings, std::string_view fts_rows) {

@@ -47,7 +47,7 @@ class TextReport : public FindingSink {
   // The rows of the standards' findings `fts` (one at least) as a report
   // without line numbers writes them, appended to `rows`: made ahead (on
   // another thread, say) for EntryRows.
-  static void AppendFtsRows(std::string& rows, const FtsEntryFindings& fts);
+  static void AppendFtsRows(OutBuffer& rows, const FtsEntryFindings& fts);
   // The rows of an entry, not with line numbers: its classic `findings`,
   // then `fts_rows`, the rows of its standards' findings as AppendFtsRows
   // made them (none when empty). The same rows as EntryFindings writes.
