@@ -89,6 +89,22 @@ TEST_P(GoldenTest, OtherSeedsGiveTheSameRun) {
   EXPECT_EQ(one.console, other.console);
 }
 
+// The standards' checks (--fts) give the same run on a thread of their own
+// as on the main thread.
+TEST_P(GoldenTest, StandardsThreadGivesTheSameRun) {
+  const std::string dir = SourceDir() + "/tests/golden/" + GetParam();
+  const std::vector<std::string> args = FixtureArgs(dir);
+  if (std::find(args.begin(), args.end(), "--fts") == args.end()) GTEST_SKIP() << "no --fts";
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  const RunResult own = RunInProcess(args, false, 0, /*fts_thread=*/true);
+  const RunResult main = RunInProcess(args, false, 0, /*fts_thread=*/false);
+  fs::current_path(back);
+  EXPECT_EQ(own.status, main.status);
+  EXPECT_EQ(own.report, main.report);
+  EXPECT_EQ(own.console, main.console);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(FixtureNames("tests/golden")),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;

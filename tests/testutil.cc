@@ -38,7 +38,8 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward, std::uint64_t hash_seed) {
+RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward, std::uint64_t hash_seed,
+                       std::optional<bool> fts_thread, int stdin_fd) {
   StringSink report, console;
   timer::ClockReading start{1995, 3, 7, 9, 5, 3, 0};
   timer::ClockReading stop = start;
@@ -47,6 +48,8 @@ RunResult RunInProcess(const std::vector<std::string>& args, bool straightforwar
   timer::ScriptedClock clock({start, start, stop});
   RunIo io{report, console, clock, -1, straightforward};
   if (hash_seed != 0) io.hash_seed = hash_seed;
+  io.fts_thread = fts_thread;
+  io.stdin_fd = stdin_fd;
   RunResult r;
   r.status = RunNvet(args, io);
   r.report = std::move(report.text);

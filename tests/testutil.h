@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,11 @@ struct RunResult {
 // A whole run inside this process; the clock starts on 7 March 1995 at
 // 09:05:03.00 and the stopwatch stops 5.27 seconds later.
 // `hash_seed`, when not 0, is the seed of the run's keyed hash.
+// `fts_thread`: whether --fts runs its checks on a thread of their own (by
+// default as the program decides); `stdin_fd`: where "-" is read from.
 RunResult RunInProcess(const std::vector<std::string>& args, bool straightforward = false,
-                       std::uint64_t hash_seed = 0);
+                       std::uint64_t hash_seed = 0, std::optional<bool> fts_thread = std::nullopt,
+                       int stdin_fd = 0);
 
 // Runs a program with `args` in `dir`, standard output and error captured.
 // `stdout_target`, when not empty, is a shell redirection target for standard

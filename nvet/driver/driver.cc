@@ -21,6 +21,7 @@
 #include "nvet/core/halt.h"
 #include "nvet/core/keyed_hash.h"
 #include "nvet/driver/command_line.h"
+#include "nvet/driver/fts_worker.h"
 #include "nvet/core/options.h"
 #include "nvet/core/totals.h"
 #include "nvet/io/files.h"
@@ -28,6 +29,7 @@
 #include "nvet/io/linereader.h"
 #include "nvet/io/list_copy.h"
 #include "nvet/io/nodediff.h"
+#include "nvet/io/source_fork.h"
 #include "nvet/report/closing.h"
 #include "nvet/report/html_sink.h"
 #include "nvet/report/json_lines.h"
@@ -195,6 +197,12 @@ struct ListFiles {
   // The reader is read to its very end after the loop: an archive member
   // (so that its checks are made) or a list that is copied.
   bool read_to_end = false;
+  // With the standards' checks on a thread of their own: that thread's
+  // source of the bytes (a reader of a regular file of its own, else the
+  // second side of the reader's source, forked), and how lines end in them.
+  std::unique_ptr<ByteSource> alongside;
+  std::shared_ptr<SourceFork> fork;
+  bool lf_ends_lines = false;
 };
 
 // Opens `name` ("-": standard input) as a nodelist or nodediff (`kind`);
@@ -237,8 +245,9 @@ std::unique_ptr<InputFile> OpenInput(const std::string& name, const std::string&
 // Opens the nodelist, and with --apply the nodediff, which is checked
 // against it before anything else is read; with --write the copy. Fills in
 // the names the run shows and checks.
+// `fork`: the bytes go to a second reader as well (files.alongside).
 std::unique_ptr<LineReader> OpenNodelist(Options& o, Output& out, const std::vector<std::string>& warnings,
-                                         int stdin_fd, ListFiles& files) {
+                                         int stdin_fd, bool fork, ListFiles& files) {
   files.list = OpenInput(o.NDLNAME, "nodelist", out, warnings, stdin_fd);
   InputFile& list = *files.list;
   const auto read = [&out, &warnings](InputFile& f, const std::string& kind) {
@@ -294,9 +303,20 @@ std::unique_ptr<LineReader> OpenNodelist(Options& o, Output& out, const std::vec
   out.console.Put(" using nodelist   : ");
   out.console.Line(o.ShownName());
   out.console.Flush();
+  if (fork) {
+    if (o.apply.empty()) files.alongside = list.ReadAlongside();
+    if (!files.alongside) {
+      files.fork = std::make_shared<SourceFork>(std::move(source));
+      source = files.fork->MainSide();
+      files.alongside = files.fork->SecondSide();
+    }
+  }
   auto in = std::make_unique<LineReader>(std::move(source));
   if (in->SkipByteOrderMark()) ByteOrderMarkSkipped(out, o.ShownName());
-  if (in->LooksLikeUnixLineEnds()) in->SetLineEnds(LineReader::LineEnds::kAny);
+  if (in->LooksLikeUnixLineEnds()) {
+    in->SetLineEnds(LineReader::LineEnds::kAny);
+    files.lf_ends_lines = true;
+  }
   ConsoleChannel& console = out.console;
   in->SetBeforeRead([&console] { console.Flush(); });
   return in;
@@ -384,12 +404,24 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   }
   // The table mode is chosen here and nowhere else.
   o.mode = io.straightforward ? TableMode::kPlainScan : TableMode::kIndexed;
-  std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out, cl.warnings, io.stdin_fd, files);
+  // --fts: the standards' checks run on a thread of their own where that
+  // pays; their findings are the same either way.
+  const bool fts_thread = o.FTS && io.fts_thread.value_or(FtsThreadPays());
+  std::unique_ptr<LineReader> nodelist = OpenNodelist(o, out, cl.warnings, io.stdin_fd, fts_thread, files);
+  const HashKey key(io.hash_seed ? *io.hash_seed : DrawHashSeed());
+  // The thread starts at once: it needs nothing of the configuration.
+  // When the text report is the only sink, the thread makes its rows of
+  // the standards' findings too.
+  const bool fts_rows = !o.json && o.html_file.empty() && !o.line_numbers;
+  std::unique_ptr<FtsWorker> worker;
+  if (files.alongside) {
+    worker = std::make_unique<FtsWorker>(std::move(files.alongside), files.fork, files.lf_ends_lines,
+                                         o.CheckedName(), key, fts_rows);
+  }
   ConfigTables tables;
   ReadConfiguration(o, out, tables, search ? &io.config_places : nullptr);
 
   // The parts of the run.
-  const HashKey key(io.hash_seed ? *io.hash_seed : DrawHashSeed());
   const ConfigIndex index(tables, o.mode, key);
   Totals totals;
   totals.SizeCounts(tables.VALID.size(), tables.EXCL.size(), tables.SPEEDS.size());
@@ -434,7 +466,9 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   // of an entry in their compact form; the other sinks take them full.
   std::unique_ptr<FtsRun> fts;
   const bool fts_compact = o.FTS && out.sinks.size() == 1 && out.sinks[0] == out.text.get();
-  if (o.FTS) {
+  if (worker) {
+    nodelist->SetBeforeRefill([&checker] { checker.KeepLineTexts(); });
+  } else if (o.FTS) {
     fts = std::make_unique<FtsRun>(o.CheckedName(), key, !fts_compact);
     nodelist->KeepWholeLines();
     nodelist->SetBeforeRefill([f = fts.get(), &checker] {
@@ -483,6 +517,28 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
         }
         continue;
       }
+    } else if (worker) {
+      if (fts_rows) {
+        const std::span<const Finding> classic = checker.findings();
+        const std::string_view rows = worker->Rows(totals.LINECOUNT);
+        if (!classic.empty() || !rows.empty()) {
+          if (!classic.empty()) totals.TakeEntry(classic);
+          out.text->EntryRows(classic, rows);
+        }
+        continue;
+      }
+      const FtsEntryFindings standards = worker->Line(totals.LINECOUNT);
+      if (fts_compact) {
+        const std::span<const Finding> classic = checker.findings();
+        if (!classic.empty() || !standards.items.empty()) {
+          if (!classic.empty()) totals.TakeEntry(classic);
+          out.text->EntryFindings(classic, standards);
+        }
+        continue;
+      }
+      for (const FtsFinding& f : standards.items) {
+        entry.findings.Add(f.kind, standards.line, standards.address, standards.sysop).detail = f.text();
+      }
     }
     const std::span<const Finding> findings = checker.findings();
     if (findings.empty()) continue;
@@ -490,14 +546,17 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
     for (FindingSink* s : out.sinks) s->EntryFindings(findings);
   }
   checker.Finish();
+  if (worker) worker->Join();
   const LineReader::Rest rest = nodelist->ReadRest();
   const std::uint64_t unread = rest.other;
   std::span<const Finding> file_findings;
-  if (fts) {
-    file_findings = fts->Finish(rest, totals.LINECOUNT, nodelist->last_end());
+  if (fts || worker) {
+    FtsRun& standards = worker ? worker->run() : *fts;
+    const LineReader::LineEnd last_end = worker ? worker->last_end() : nodelist->last_end();
+    file_findings = standards.Finish(rest, totals.LINECOUNT, last_end);
     nodelist->SetBeforeRefill([&checker] { checker.KeepLineTexts(); });
     totals.TakeFile(file_findings);
-    totals.TakeFtsCounts(fts->EntryCounts());
+    totals.TakeFtsCounts(standards.EntryCounts());
   }
   const bool had_bytes = nodelist->AnyByte();
   if (files.read_to_end) nodelist->ReadToEnd();

@@ -30,6 +30,10 @@ struct RunIo {
   // The configuration files tried in turn when -c names none (the program
   // takes them from ConfigPlaces and its environment).
   std::vector<std::string> config_places = {"nvet.cfg"};
+  // Whether --fts runs the standards' checks on a thread of their own; when
+  // not given, it does where the process may use two processors or more.
+  // The output is the same either way.
+  std::optional<bool> fts_thread = std::nullopt;
 };
 
 // The folder of the installed sample configuration (fixed at build time).

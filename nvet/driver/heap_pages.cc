@@ -24,9 +24,9 @@ namespace nvet {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-// The heap is grown by this much at once; at least two huge pages of it
+// The heap is grown by this much at once; at least three huge pages of it
 // are aligned.
-constexpr std::size_t kAhead = std::size_t{6} << 20;
+constexpr std::size_t kAhead = std::size_t{8} << 20;
 // Blocks up to this size come from the heap (the library's default starts
 // at 128 KiB): the larger tables of a run on a weekly list are a megabyte.
 // Larger blocks stay mappings of their own, given back when freed, so that
@@ -85,6 +85,9 @@ HeapPages PrepareHeap() {
     (void)filler;
   }
   mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+  // Every thread allocates from this heap: a thread of its own would get an
+  // arena of its own, of small pages.
+  mallopt(M_ARENA_MAX, 1);
   done.advised = true;
   done.begin = reinterpret_cast<char*>(begin);
   done.length = end - begin;

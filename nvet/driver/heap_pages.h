@@ -23,8 +23,8 @@ struct HeapPages {
 // Grows the C library's heap by a few megabytes in one step, asks the kernel
 // to back its 2 MiB-aligned part with transparent huge pages (madvise), and
 // has the allocations of the run carved from that part: blocks of up to
-// 2 MiB are taken from the heap rather than mapped one by one, and the heap
-// is not given back while the run lasts. Where the kernel has no huge pages
+// 2 MiB are taken from the heap rather than mapped one by one, by every
+// thread, and the heap is not given back while the run lasts. Where the kernel has no huge pages
 // (or gives them only to those who ask and has none free) the same memory is
 // backed by small pages as before.
 //

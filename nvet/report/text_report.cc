@@ -191,11 +191,14 @@ static_assert(FtsSysopsSpaced(), "FtsRow writes every sysop spaced");
 // (address, the kind's cell, the detail, the spaced sysop and the line end,
 // as SysopAndLineEnd writes the last two) and answers its end, not yet
 // committed.
-[[gnu::always_inline]] inline char* PutFtsRow(TextOut& out, std::string_view address, Kind kind,
-                                              std::string_view detail, std::string_view sysop) {
-  const std::size_t n =
-      AtLeast(address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + sysop.size() + 2;
-  char* o = out.Room(n + kSlack);
+// The room a row of FtsRowAt takes, its slack included.
+[[gnu::always_inline]] inline std::size_t FtsRowRoom(std::string_view address, std::string_view detail,
+                                                     std::string_view sysop) {
+  return AtLeast(address.size(), ADRWID) + ERRWID + AtLeast(detail.size(), ERRWID) + 1 + sysop.size() + 2 + kSlack;
+}
+// The same at `o`, with FtsRowRoom bytes of room.
+[[gnu::always_inline]] inline char* FtsRowAt(char* o, std::string_view address, Kind kind, std::string_view detail,
+                                             std::string_view sysop) {
   o = Right<ADRWID>(o, address);
   std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(kind)], ERRWID);
   o = Right<ERRWID>(o + ERRWID, detail);
@@ -206,6 +209,10 @@ static_assert(FtsSysopsSpaced(), "FtsRow writes every sysop spaced");
   o[0] = '\r';
   o[1] = '\n';
   return o + 2;
+}
+[[gnu::always_inline]] inline char* PutFtsRow(TextOut& out, std::string_view address, Kind kind,
+                                              std::string_view detail, std::string_view sysop) {
+  return FtsRowAt(out.Room(FtsRowRoom(address, detail, sysop)), address, kind, detail, sysop);
 }
 [[gnu::always_inline]] inline char* PutFtsRow(TextOut& out, const Finding& f) {
   return PutFtsRow(out, f.address, f.kind, f.detail, f.sysop);
@@ -300,24 +307,29 @@ void TextReport::EntryFindings(std::span<const Finding> findings) {
   FtsRows(f, end);
 }
 
-[[gnu::always_inline]] inline void TextReport::FtsRows(const FtsEntryFindings& fts) {
-  if (!header_written_) WriteFlagReportHeader();
+namespace {
+
+// The rows of `fts` (one at least) as FtsRowAt writes them, one after the
+// other: the room they take (slack included), and the rows written at `o`
+// with that much room, answering their end.
+constexpr std::size_t kFront = 32, kBack = 64;
+[[gnu::always_inline]] inline std::size_t FtsRowsRoom(const FtsEntryFindings& fts) {
+  const FtsFinding* item = fts.items.data();
+  const FtsFinding* const end = item + fts.items.size();
+  if (end - item == 1) return FtsRowRoom(fts.address, item->text(), fts.sysop);
+  std::size_t n = kSlack;
+  const std::size_t shared = AtLeast(fts.address.size(), kFront) + ERRWID + AtLeast(fts.sysop.size() + 3, kBack);
+  for (const FtsFinding* i = item; i != end; ++i) n += shared + AtLeast(i->text().size(), ERRWID);
+  return n;
+}
+[[gnu::always_inline]] inline char* FtsRowsAt(char* const first, const FtsEntryFindings& fts) {
   const std::string_view address = fts.address, sysop = fts.sysop;
   const FtsFinding* item = fts.items.data();
   const FtsFinding* const end = item + fts.items.size();
-  if (end - item == 1) {  // most entries: a single row
-    out_.Commit(PutFtsRow(out_, address, item->kind, item->text(), sysop));
-    return;
-  }
+  if (end - item == 1) return FtsRowAt(first, address, item->kind, item->text(), sysop);  // most entries
   // The rows after the first copy its address cell (in front) and its
   // spaced sysop and line end (behind), in fixed widths while they fit.
-  constexpr std::size_t kFront = 32, kBack = 64;
   const bool fixed = address.size() <= kFront && sysop.size() <= kBack - 3;
-  // Room for every row at once, with what its copies take.
-  std::size_t n = kSlack;
-  const std::size_t shared = AtLeast(address.size(), kFront) + ERRWID + AtLeast(sysop.size() + 3, kBack);
-  for (const FtsFinding* i = item; i != end; ++i) n += shared + AtLeast(i->text().size(), ERRWID);
-  char* const first = out_.Room(n);
   char* o = Right<ADRWID>(first, address);
   const std::size_t front_size = static_cast<std::size_t>(o - first);
   std::memcpy(o, kFtsCells.cell[static_cast<std::size_t>(item->kind)], ERRWID);
@@ -352,7 +364,25 @@ void TextReport::EntryFindings(std::span<const Finding> findings) {
     }
     o = at + back_size;
   }
-  out_.Commit(o);
+  return o;
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline void TextReport::FtsRows(const FtsEntryFindings& fts) {
+  if (!header_written_) WriteFlagReportHeader();
+  out_.Commit(FtsRowsAt(out_.Room(FtsRowsRoom(fts)), fts));
+}
+
+void TextReport::AppendFtsRows(OutBuffer& rows, const FtsEntryFindings& fts) {
+  rows.SetEnd(FtsRowsAt(rows.Room(FtsRowsRoom(fts)), fts));
+}
+
+void TextReport::EntryRows(std::span<const Finding> findings, std::string_view fts_rows) {
+  for (const Finding& f : findings) Listing(f);
+  if (fts_rows.empty()) return;
+  if (!header_written_) WriteFlagReportHeader();
+  out_.Put(fts_rows);
 }
 
 void TextReport::EntryFindings(std::span<const Finding> findings, const FtsEntryFindings& fts) {

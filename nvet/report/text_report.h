@@ -44,6 +44,14 @@ class TextReport : public FindingSink {
   // classic `findings`, then `fts`; the same rows as EntryFindings writes
   // with the standards' findings made full and put behind the classic ones.
   void EntryFindings(std::span<const Finding> findings, const FtsEntryFindings& fts);
+  // The rows of the standards' findings `fts` (one at least) as a report
+  // without line numbers writes them, appended to `rows`: made ahead (on
+  // another thread, say) for EntryRows.
+  static void AppendFtsRows(OutBuffer& rows, const FtsEntryFindings& fts);
+  // The rows of an entry, not with line numbers: its classic `findings`,
+  // then `fts_rows`, the rows of its standards' findings as AppendFtsRows
+  // made them (none when empty). The same rows as EntryFindings writes.
+  void EntryRows(std::span<const Finding> findings, std::string_view fts_rows);
   void FileFindings(std::span<const Finding> findings) override;
   // The length report, the non-dupe host report, the count reports (-k) and
   // the error report.
