@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "nvet/report/text_report.h"
@@ -11,7 +12,7 @@ namespace nvet {
 namespace {
 
 // Lines done between two hand-overs while the thread has bytes to go on with.
-constexpr Count kLinesPerBatch = 256;
+constexpr Count kLinesPerBatch = 1024;
 // At most this many batches wait for the main thread.
 constexpr std::size_t kMaxReady = 8;
 // Rounds of the main thread's spin before it sleeps (some microseconds).
@@ -27,9 +28,9 @@ inline void Pause() {
 
 // Room for a batch's usual lot, so that a batch taken again is seldom grown.
 FtsWorker::Batch::Batch() {
-  entries.reserve(kLinesPerBatch);
-  items.reserve(kLinesPerBatch);
-  text.Reserve(std::size_t{16} << 10);
+  entries.reserve(kLinesPerBatch / 2);
+  items.reserve(kLinesPerBatch / 2);
+  text.Reserve(std::size_t{48} << 10);
 }
 
 bool FtsThreadPays() {
@@ -42,8 +43,11 @@ bool FtsThreadPays() {
 FtsWorker::FtsWorker(std::unique_ptr<ByteSource> source, std::shared_ptr<SourceFork> fork, bool lf_ends_lines,
                      std::string_view file_name, const HashKey& key, bool rows)
     : source_(std::move(source)), fork_(std::move(fork)), run_(file_name, key, /*whole=*/false) {
-  batches_.push_back(std::make_unique<Batch>());
-  filling_ = batches_.back().get();
+  // Every batch there may be, at once: the thread allocates none while it
+  // runs.
+  for (std::size_t i = 0; i < kMaxReady + 2; ++i) batches_.push_back(std::make_unique<Batch>());
+  filling_ = batches_[0].get();
+  for (std::size_t i = 1; i < batches_.size(); ++i) free_.push_back(batches_[i].get());
   thread_ = std::thread([this, lf_ends_lines, rows] { Work(lf_ends_lines, rows); });
 }
 
@@ -68,6 +72,8 @@ void FtsWorker::Work(bool lf_ends_lines, bool rows) {
   pthread_setname_np(pthread_self(), "nvet fts");
 
   Count lines = 0;  // read and checked
+  // The first batches are short: the main thread waits for the first one.
+  Count batch_lines = 16;
   std::exception_ptr error;
   try {
     LineReader in(std::move(source_));
@@ -107,7 +113,10 @@ void FtsWorker::Work(bool lf_ends_lines, bool rows) {
         }
         b.entries.push_back(e);
       }
-      if (lines - published_ >= kLinesPerBatch) Publish(lines, false);
+      if (lines - published_ >= batch_lines) {
+        Publish(lines, false);
+        batch_lines = std::min(2 * batch_lines, kLinesPerBatch);
+      }
     }
     last_end_ = in.last_end();
     // The checks take the last lines from the reader's buffer, which goes
