@@ -56,7 +56,8 @@ inline std::string_view Address(Entry& e, const Hierarchy& h) {
 // Whether the flag holds "ISDN", in any case.
 bool HoldsIsdn(std::string_view flag);
 
-// The speed field against the configured speeds.
+// The speed field against the configured speeds. Its count reaches
+// t.SPEEDCOUNT through FlagMemory::AddSpeedCounts (Checker::Finish).
 void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t);
 
 // Takes the flag field of the entry apart (empty, embedded, user flags,

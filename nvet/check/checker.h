@@ -34,8 +34,11 @@ class Checker {
   void KeepLineTexts() { hierarchy_.KeepLineTexts(); }
   std::span<const Finding> findings() const { return entry_.findings.all(); }
   // Once the lines are checked, before the counts of the totals are read:
-  // adds the counts of the flag fields taken as remembered.
-  void Finish() { memory_.AddFoundCounts(totals_); }
+  // adds the counts of the flag fields taken as remembered and of the speeds.
+  void Finish() {
+    memory_.AddFoundCounts(totals_);
+    memory_.AddSpeedCounts(totals_);
+  }
 
   // The non-dupe hosts once the nodelist has been read.
   const NonDupeCollection& NonDupeHosts() const { return hierarchy_.NODUPE; }

@@ -168,6 +168,36 @@ TEST(CheckerTest, LinesToFindings) {
   }
 }
 
+// The speed counts are kept in the remembered speeds' slots until the lines
+// are checked: more speeds than slots, given in changing orders, so that
+// slots holding counts are thrown out, keep every count. Each configured
+// speed is given three times; the unconfigured ones count nothing.
+TEST(CheckerTest, SpeedCountsSurviveSlotsThrownOut) {
+  std::vector<std::string> config = {"VALID CM"}, speeds;
+  for (int i = 0; i < 600; ++i) speeds.push_back(std::to_string(1000 + i * 7));
+  speeds.push_back("12345678");  // too long for a slot
+  speeds.push_back("1234567");
+  std::string want = "speed";
+  for (std::size_t i = 0; i < speeds.size(); i += 2) {
+    config.push_back("SPEED " + speeds[i]);
+    want += " 3";
+  }
+  std::vector<std::string> lines;
+  int number = 0;
+  for (const std::size_t step : {1, 3, 5}) {  // each a new order of all the speeds
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+      const std::string& speed = speeds[i * step % speeds.size()];
+      lines.push_back("," + std::to_string(++number) + ",Sys,Town,Ann_Bo,1-2-3," + speed + ",CM");
+    }
+  }
+  const std::vector<std::string> indexed = Check(config, lines, {.count = true}, TableMode::kIndexed, /*counts=*/true);
+  EXPECT_EQ(indexed, Check(config, lines, {.count = true}, TableMode::kPlainScan, /*counts=*/true));
+  const auto counts =
+      std::find_if(indexed.begin(), indexed.end(), [](const std::string& f) { return f.starts_with("speed "); });
+  ASSERT_NE(counts, indexed.end());
+  EXPECT_EQ(*counts, want);
+}
+
 // The phone check around its word-at-a-time step over bytes 1 to 8: at least
 // two '-', not the first byte, or "-Unpublished-". Each phone is given by an
 // ordinary node and by a hub (whose line is read the long way).

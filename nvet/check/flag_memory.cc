@@ -46,7 +46,8 @@ FlagMemory::FlagMemory(const ConfigIndex& index, TableMode mode, const HashKey& 
       short_flags_(1024),
       short_multiplier_(key.Multiplier()),
       short_slots_(remember_ ? 1024 : 0),
-      short_users_(256) {
+      short_users_(256),
+      speeds_found_(index.tables().SPEEDS.size(), 0) {
   // The outcomes get room for those of a whole world nodelist at once
   // (about a quarter of it): room not written to takes no memory, and a
   // list of that size never copies them to grow.
@@ -169,9 +170,32 @@ std::size_t FlagMemory::SpeedAgain(std::string_view speed) {
   const std::size_t first = index_.FirstSpeed(speed);
   if (remember_ && speed.size() <= kSlotSpeed) {
     const std::uint64_t key = SpeedKey(speed);
-    speeds_[SpeedSlot(key)] = ShortSpeed{key, first};
+    ShortSpeed& slot = speeds_[SpeedSlot(key)];
+    // The count it took stays (an unknown speed's counts nothing).
+    if (slot.first != 0) speeds_found_[slot.first - 1] += slot.found;
+    slot = ShortSpeed{key, first, 0};
   }
   return first;
+}
+
+bool FlagMemory::CountSpeedAgain(std::string_view speed, Count count) {
+  const std::size_t first = SpeedAgain(speed);
+  if (first == 0) return false;
+  speeds_found_[first - 1] += count;
+  return true;
+}
+
+void FlagMemory::AddSpeedCounts(Totals& t) {
+  for (ShortSpeed& slot : speeds_) {
+    if (slot.found == 0) continue;
+    if (slot.first != 0) t.SPEEDCOUNT[slot.first - 1] += slot.found;  // an unknown speed counts nothing
+    slot.found = 0;
+  }
+  for (std::size_t i = 0; i < speeds_found_.size(); ++i) {
+    if (speeds_found_[i] == 0) continue;
+    t.SPEEDCOUNT[i] += speeds_found_[i];
+    speeds_found_[i] = 0;
+  }
 }
 
 void FlagMemory::KeepShortFlag(std::uint64_t word, std::size_t len, const FlagInfo& info) {

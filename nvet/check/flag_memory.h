@@ -186,6 +186,22 @@ class FlagMemory {
     }
     return SpeedAgain(speed);
   }
+  // Whether `speed` equals a SPEEDS entry. `count` (0 or 1) is added to the
+  // count of the first entry it equals, not at once but by AddSpeedCounts.
+  bool CountSpeed(std::string_view speed, Count count) {
+    if (speed.size() <= kSlotSpeed) {
+      const std::uint64_t key = SpeedKey(speed);
+      ShortSpeed& slot = speeds_[SpeedSlot(key)];
+      if (slot.key == key) {
+        slot.found += count;
+        return slot.first != 0;
+      }
+    }
+    return CountSpeedAgain(speed, count);
+  }
+  // Adds to `t` the speed counts CountSpeed took since the last call. Call it
+  // before the counts are read.
+  void AddSpeedCounts(Totals& t);
 
  private:
   FlagInfo WorkOut(std::string_view flag);
@@ -194,6 +210,7 @@ class FlagMemory {
   std::span<const std::uint32_t> FindFieldAgain(std::string_view field);
   std::span<const std::uint32_t> ValidUpperAgain(std::string_view upper, std::uint64_t word);
   std::size_t SpeedAgain(std::string_view speed);
+  bool CountSpeedAgain(std::string_view speed, Count count);
 
   const ConfigIndex& index_;
   const bool remember_;
@@ -385,9 +402,13 @@ class FlagMemory {
     return ShortWord(speed.data(), speed.size()) | std::uint64_t{speed.size()} << 56;
   }
   static constexpr std::uint64_t kNoSpeed = ~std::uint64_t{0};
-  struct ShortSpeed {
+  // A slot of 32 bytes, so that its place is found by a shift.
+  struct alignas(32) ShortSpeed {
     std::uint64_t key = kNoSpeed;
     std::size_t first = 0;
+    // What CountSpeed added since the last AddSpeedCounts (for a speed of no
+    // SPEEDS entry too: it counts nothing).
+    Count found = 0;
   };
   std::size_t SpeedSlot(std::uint64_t key) const {
     return static_cast<std::size_t>((key * short_multiplier_) >> (64 - kSpeedBits));
@@ -396,6 +417,9 @@ class FlagMemory {
   // in about one run of ten, not one of three, as the seed falls.)
   static constexpr unsigned kSpeedBits = 8;
   ShortSpeed speeds_[std::size_t{1} << kSpeedBits];
+  // By SPEEDS entry: the counts of the speeds counted without a slot, and of
+  // those put out of their slot, since the last AddSpeedCounts.
+  std::vector<Count> speeds_found_;
 };
 
 }  // namespace nvet

@@ -208,17 +208,15 @@ std::string_view Entry::Written(std::string_view checked) const {
 
 namespace {
 
-// CHECKSPEEDS, inlined into READALINE: a speed met before costs a table slot.
-[[gnu::always_inline]] inline void CheckSpeed(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
-  const std::size_t first = m.SpeedOf(e.SPEED);
-  if (first == 0) return;
-  e.BADSPEED = false;
-  if (c.keep_count) ++t.SPEEDCOUNT[first - 1];
+// CHECKSPEEDS, inlined into READALINE: a speed met before costs a table slot,
+// and its count is kept there until the lines are checked.
+[[gnu::always_inline]] inline void CheckSpeed(const CheckContext& c, Entry& e, FlagMemory& m) {
+  e.BADSPEED = !m.CountSpeed(e.SPEED, c.keep_count);
 }
 
 }  // namespace
 
-void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) { CheckSpeed(c, e, m, t); }
+void CHECKSPEEDS(const CheckContext& c, Entry& e, FlagMemory& m, Totals&) { CheckSpeed(c, e, m); }
 
 namespace {
 
@@ -268,7 +266,7 @@ namespace {
     e.SPEED = std::string_view(text + sixth, size - sixth);
     e.FLAGFIELD = std::string_view();
   }
-  if (c.check_speeds) CheckSpeed(c, e, m, t);
+  if (c.check_speeds) CheckSpeed(c, e, m);
 
   e.ISNODE = true;
   // The fields in front of the speed that are looked at: the keyword (first),
@@ -369,7 +367,7 @@ namespace {
   e.SPEED = std::string_view(text + sixth, seventh - sixth);
   e.FLAGFIELD = std::string_view(text + seventh + 1, size - seventh - 1);
   e.FLAGLOWER = size > LineMarks::kMarkedBytes || marks.LowerFrom(seventh + 1u);
-  if (c.check_speeds) CheckSpeed(c, e, m, t);
+  if (c.check_speeds) CheckSpeed(c, e, m);
   e.ISNODE = true;
   const std::size_t c1 = comma[1], c3 = comma[3], c4 = comma[4];
   const std::string_view number(text + 1, c1 - 1);
