@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,25 @@ TEST_F(FtsThreadTest, LineEndsAndByteOrderMarkAreSetUpAlike) {
   // Nothing after the data's end but bytes of no line: a list cut short.
   const std::string cut = text.substr(0, text.size() / 2);
   ExpectSameRuns({"--fts", "--json=-", cfg_}, dir_.Write("cut.156", cut), cut);
+}
+
+TEST_F(FtsThreadTest, DamagedArchiveGivesTheSameRunUpToTheDamage) {
+  // The member's lines read before the damage are checked and reported as
+  // on one thread, then the same failure.
+  const std::string text = StandardsNodelist(20000, "\r\n");
+  const std::string list = dir_.Write("nodelist.156", text);
+  if (std::system(("gzip -c '" + list + "' > '" + list + ".gz' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no gzip";
+  }
+  const std::string packed = ReadFile(list + ".gz");
+  const std::string damaged = dir_.Write("nodelist.gz", packed.substr(0, packed.size() / 2));
+  const RunResult own = RunInProcess({"--fts", "-a", cfg_, damaged}, false, 0, true);
+  const RunResult main = RunInProcess({"--fts", "-a", cfg_, damaged}, false, 0, false);
+  EXPECT_EQ(own.status, 1) << own.console;
+  EXPECT_EQ(own.status, main.status);
+  EXPECT_TRUE(own.report == main.report);
+  EXPECT_TRUE(own.console == main.console);
+  EXPECT_NE(own.report.find("implied"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "asmmisc/cursor.h"
@@ -198,8 +199,8 @@ struct ListFiles {
   // (so that its checks are made) or a list that is copied.
   bool read_to_end = false;
   // With the standards' checks on a thread of their own: that thread's
-  // source of the bytes (a reader of a regular file of its own, else the
-  // second side of the reader's source, forked), and how lines end in them.
+  // source of the bytes (the second side of the reader's source, forked),
+  // and how lines end in them.
   std::unique_ptr<ByteSource> alongside;
   std::shared_ptr<SourceFork> fork;
   bool lf_ends_lines = false;
@@ -304,12 +305,11 @@ std::unique_ptr<LineReader> OpenNodelist(Options& o, Output& out, const std::vec
   out.console.Line(o.ShownName());
   out.console.Flush();
   if (fork) {
-    if (o.apply.empty()) files.alongside = list.ReadAlongside();
-    if (!files.alongside) {
-      files.fork = std::make_shared<SourceFork>(std::move(source));
-      source = files.fork->MainSide();
-      files.alongside = files.fork->SecondSide();
-    }
+    // Read ahead only where reading never waits for bytes to come.
+    const std::size_t ahead = o.apply.empty() && list.regular() ? 2 : 0;
+    files.fork = std::make_shared<SourceFork>(std::move(source), std::size_t{1} << 16, ahead);
+    source = files.fork->MainSide();
+    files.alongside = files.fork->SecondSide();
   }
   auto in = std::make_unique<LineReader>(std::move(source));
   if (in->SkipByteOrderMark()) ByteOrderMarkSkipped(out, o.ShownName());
@@ -415,8 +415,14 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   const bool fts_rows = !o.json && o.html_file.empty() && !o.line_numbers;
   std::unique_ptr<FtsWorker> worker;
   if (files.alongside) {
-    worker = std::make_unique<FtsWorker>(std::move(files.alongside), files.fork, files.lf_ends_lines,
-                                         o.CheckedName(), key, fts_rows);
+    try {
+      worker = std::make_unique<FtsWorker>(std::move(files.alongside), files.fork, files.lf_ends_lines,
+                                           o.CheckedName(), key, fts_rows);
+    } catch (const std::system_error&) {
+      // No thread to be had: the checks run on this one, the main side of
+      // the fork reads on alone.
+      files.fork->StopSecond();
+    }
   }
   ConfigTables tables;
   ReadConfiguration(o, out, tables, search ? &io.config_places : nullptr);

@@ -147,7 +147,7 @@ void FtsWorker::Publish(Count upto, bool last) {
     if (!last && ready_.size() - ready_from_ >= kMaxReady) {
       thread_waits_ = true;
       room_.wait(lock, [this] {
-        return ready_.size() - ready_from_ <= kMaxReady / 2 || stop_.load(std::memory_order_relaxed);
+        return ready_.size() - ready_from_ <= kMaxReady / 2 || main_done_ || stop_.load(std::memory_order_relaxed);
       });
       thread_waits_ = false;
     }
@@ -227,6 +227,13 @@ void FtsWorker::Join() {
   if (joined_) return;
   joined_ = true;
   if (fork_) fork_->EndSecond();
+  {
+    // The main thread takes no more batches: a thread waiting for room goes
+    // on (it has nothing the main thread still asks for).
+    const std::lock_guard<std::mutex> lock(mutex_);
+    main_done_ = true;
+    room_.notify_all();
+  }
   thread_.join();
   if (error_) std::rethrow_exception(error_);
 }

@@ -142,6 +142,7 @@ class FtsWorker {
   std::condition_variable room_;         // the thread waits for room
   bool main_waits_ = false;
   bool thread_waits_ = false;
+  bool main_done_ = false;  // Join was called: no batch is taken any more
   // Batches handed over (also read without the lock, for the spin) and
   // taken.
   std::atomic<std::uint64_t> handed_{0};

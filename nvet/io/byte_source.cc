@@ -38,17 +38,6 @@ std::size_t FdSource::Read(char* buf, std::size_t n) {
   }
 }
 
-std::size_t PlaceSource::Read(char* buf, std::size_t n) {
-  for (;;) {
-    const ssize_t got = ::pread(fd_->get(), buf, n, static_cast<off_t>(place_));
-    if (got >= 0) {
-      place_ += static_cast<std::uint64_t>(got);
-      return static_cast<std::size_t>(got);
-    }
-    if (errno != EINTR) ReadFailed(what_, errno);
-  }
-}
-
 std::string ReadAhead(int fd, std::size_t want, const std::string& what) {
   std::string head(want, '\0');
   std::size_t have = 0;

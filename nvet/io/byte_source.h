@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -45,21 +44,6 @@ class FdSource : public ByteSource {
   std::string what_;
   std::string first_;
   std::size_t first_pos_ = 0;
-};
-
-// Reads a file that can be read at any place (a regular file) from its
-// first byte on, at a place of its own: the descriptor's own place, which
-// other readers of it move, is neither used nor moved. Throws IoError
-// (naming `what`) when reading fails.
-class PlaceSource : public ByteSource {
- public:
-  PlaceSource(std::shared_ptr<const OpenFd> fd, std::string what) : fd_(std::move(fd)), what_(std::move(what)) {}
-  std::size_t Read(char* buf, std::size_t n) override;
-
- private:
-  std::shared_ptr<const OpenFd> fd_;
-  std::string what_;
-  std::uint64_t place_ = 0;
 };
 
 // Reads `fd` until `want` bytes are gathered or the end comes; answers them.

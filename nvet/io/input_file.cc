@@ -394,9 +394,4 @@ std::unique_ptr<ByteSource> InputFile::Read(std::string* error) {
   return std::make_unique<MemberSource>(std::move(feed), std::move(a), kind_ + " '" + ShownName() + "'");
 }
 
-std::unique_ptr<ByteSource> InputFile::ReadAlongside() const {
-  if (archive_ || !seekable_) return nullptr;
-  return std::make_unique<PlaceSource>(fd_, kind_ + " '" + path_ + "'");
-}
-
 }  // namespace nvet

@@ -58,10 +58,9 @@ class InputFile {
   // and *error is set like Open's. The reader throws InputError when an
   // archive turns out damaged, IoError when the system fails a read.
   std::unique_ptr<ByteSource> Read(std::string* error);
-  // A second reader of the text, beside Read's, from its first byte: it
-  // reads at a place of its own. Only for a plain file that can be read at
-  // any place (a regular file); nullptr for any other.
-  std::unique_ptr<ByteSource> ReadAlongside() const;
+  // Whether the file is a regular one (its reads never wait for bytes to
+  // come), read from its start.
+  bool regular() const { return seekable_; }
 
  private:
   InputFile() = default;

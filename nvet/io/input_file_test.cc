@@ -162,41 +162,6 @@ TEST(InputFileTest, PlainFilesAreHandedOnAsTheyAre) {
   EXPECT_EQ(error, "is a directory");
 }
 
-// A second reader of a plain file reads it from its first byte at a place
-// of its own, however far the first one has read, and moves it not; other
-// files have none.
-TEST(InputFileTest, ReadAlongsideAPlainFile) {
-  TempDir dir;
-  const std::string bytes = SampleList() + std::string(200000, 'y') + "end";
-  std::string error;
-  std::unique_ptr<InputFile> f = InputFile::Open(dir.Write("n.362", bytes), "nodelist", &error);
-  ASSERT_NE(f, nullptr) << error;
-  std::unique_ptr<ByteSource> first = f->Read(&error);
-  std::unique_ptr<ByteSource> second = f->ReadAlongside();
-  ASSERT_NE(second, nullptr);
-  std::string one, two;
-  char buf[3000];
-  for (std::size_t n; (n = first->Read(buf, 1000)) > 0;) {
-    one.append(buf, n);
-    if (const std::size_t m = second->Read(buf, sizeof buf); m > 0) two.append(buf, m);
-  }
-  for (std::size_t n; (n = second->Read(buf, sizeof buf)) > 0;) two.append(buf, n);
-  EXPECT_TRUE(one == bytes);
-  EXPECT_TRUE(two == bytes);
-  if (Have("gzip")) {
-    const std::string gz = Pack(dir, "gzip", "gzip -c * > @", "n.362.gz", {{"n.362", bytes}});
-    std::unique_ptr<InputFile> packed = InputFile::Open(gz, "nodelist", &error);
-    ASSERT_NE(packed, nullptr) << error;
-    EXPECT_EQ(packed->ReadAlongside(), nullptr);
-  }
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::close(fds[1]);
-  std::unique_ptr<InputFile> piped = InputFile::FromFd(fds[0], "-", "nodelist", &error);
-  ASSERT_NE(piped, nullptr) << error;
-  EXPECT_EQ(piped->ReadAlongside(), nullptr);
-}
-
 TEST(InputFileTest, DamagedArchivesGiveTheLibrarysReason) {
   TempDir dir;
   const std::string list = SampleList();

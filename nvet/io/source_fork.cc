@@ -49,6 +49,7 @@ void SourceFork::StopSecond() {
   no_more_for_second_ = true;
   for (Chunk* c : second_queue_) Release(c);
   second_queue_.clear();
+  second_bytes_ = 0;
   changed_.notify_all();
 }
 
@@ -56,12 +57,12 @@ void SourceFork::Release(Chunk* c) {
   if (--c->users == 0) free_.push_back(c);
 }
 
-bool SourceFork::ReadChunk() {
+bool SourceFork::ReadChunk(bool ahead) {
   if (source_ended_) return false;
   Chunk* c = nullptr;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return no_more_for_second_ || second_queue_.size() < max_waiting_; });
+    changed_.wait(lock, [this] { return no_more_for_second_ || second_bytes_ < max_waiting_ * chunk_size_; });
     if (free_.empty()) {
       chunks_.push_back(std::make_unique<Chunk>());
       chunks_.back()->bytes.reset(new char[chunk_size_]);
@@ -75,11 +76,17 @@ bool SourceFork::ReadChunk() {
     c->size = source_->Read(c->bytes.get(), chunk_size_);
   } catch (...) {
     source_ended_ = true;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(c);
-    no_more_for_second_ = true;
-    changed_.notify_all();
-    throw;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      free_.push_back(c);
+      no_more_for_second_ = true;
+      changed_.notify_all();
+    }
+    // A read ahead fails where the main side gets to it, after the bytes
+    // read before it.
+    if (!ahead) throw;
+    failure_ = std::current_exception();
+    return false;
   }
   const std::lock_guard<std::mutex> lock(mutex_);
   if (c->size == 0) {
@@ -93,6 +100,7 @@ bool SourceFork::ReadChunk() {
   if (!no_more_for_second_) {
     ++c->users;
     second_queue_.push_back(c);
+    second_bytes_ += c->size;
     changed_.notify_all();
   }
   main_queue_.push_back(c);
@@ -101,13 +109,20 @@ bool SourceFork::ReadChunk() {
 
 std::size_t SourceFork::MainRead(char* buf, std::size_t n) {
   if (main_chunk_ == nullptr) {
-    if (main_queue_.empty() && !ReadChunk()) return 0;
+    if (main_queue_.empty()) {
+      if (failure_) {
+        const std::exception_ptr failure = failure_;
+        failure_ = nullptr;
+        std::rethrow_exception(failure);
+      }
+      if (!ReadChunk(false)) return 0;
+    }
     main_chunk_ = main_queue_.front();
     main_queue_.pop_front();
     main_pos_ = 0;
     // The second side gets the next chunks now, before the main side needs
     // them.
-    while (main_queue_.size() < ahead_ && !second_ended_ && ReadChunk()) {
+    while (main_queue_.size() < ahead_ && !second_ended_ && ReadChunk(true)) {
     }
   }
   const std::size_t take = std::min(n, main_chunk_->size - main_pos_);
@@ -128,6 +143,7 @@ std::size_t SourceFork::SecondRead(char* buf, std::size_t n) {
     if (stopped_ || second_queue_.empty()) return 0;
     second_chunk_ = second_queue_.front();
     second_queue_.pop_front();
+    second_bytes_ -= second_chunk_->size;
     second_pos_ = 0;
     changed_.notify_all();  // room for the main side
   }

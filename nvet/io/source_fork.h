@@ -1,9 +1,9 @@
 // One source read by two readers on two threads, each of them getting every
 // byte in order: the main side (read on the thread that owns the source)
 // and a second side, read on another thread. The bytes are read once, in
-// chunks, by the main side only; the second side gets each chunk a few
-// chunks ahead of the main side, so that the second reader may work on the
-// bytes before the main reader takes them.
+// chunks, by the main side only; the second side may get each chunk some
+// chunks ahead of the main side (see `ahead`), so that the second reader
+// works on the bytes before the main reader takes them.
 //
 //   auto fork = std::make_shared<SourceFork>(std::move(source));
 //   LineReader main_reader(fork->MainSide());      // this thread
@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,12 +28,13 @@ class SourceFork : public std::enable_shared_from_this<SourceFork> {
  public:
   // `chunk`: the size of each read of `source`; `ahead`: the chunks read
   // before the main side needs them (each read of the source may wait for
-  // its bytes: a pipe's reader then waits for that many chunks more);
-  // `max_waiting`: at most this many chunks wait for the second side (the
-  // main side waits while the second one is that far behind), so that the
-  // memory stays bounded.
+  // its bytes: give 0 for a pipe, so that the main side never waits for
+  // bytes it does not need yet); `max_waiting`: the bytes of at most this
+  // many full chunks wait for the second side (the main side waits while the
+  // second one is that far behind), so that the memory stays bounded. A
+  // read ahead that fails fails the main side's read that gets to it.
   explicit SourceFork(std::unique_ptr<ByteSource> source, std::size_t chunk = std::size_t{1} << 16,
-                      std::size_t ahead = 2, std::size_t max_waiting = 8);
+                      std::size_t ahead = 0, std::size_t max_waiting = 8);
   ~SourceFork();
   SourceFork(const SourceFork&) = delete;
   SourceFork& operator=(const SourceFork&) = delete;
@@ -61,8 +63,9 @@ class SourceFork : public std::enable_shared_from_this<SourceFork> {
   class Second;
 
   // Main side: reads the next chunk of the source and hands it to both
-  // sides; false at the end of the source.
-  bool ReadChunk();
+  // sides; false at the end of the source. A failed read throws, or with
+  // `ahead` is kept for the main side's read that gets to it (false).
+  bool ReadChunk(bool ahead);
   std::size_t MainRead(char* buf, std::size_t n);
   std::size_t SecondRead(char* buf, std::size_t n);
   // Hands `c` back once both sides are done with it (under the lock).
@@ -77,6 +80,7 @@ class SourceFork : public std::enable_shared_from_this<SourceFork> {
   Chunk* main_chunk_ = nullptr;    // the chunk the main side is taking bytes from
   std::size_t main_pos_ = 0;
   bool source_ended_ = false;
+  std::exception_ptr failure_;     // of a read ahead, not yet thrown
   bool second_ended_ = false;      // EndSecond was called (main side's view)
   // Second side only.
   Chunk* second_chunk_ = nullptr;
@@ -85,6 +89,7 @@ class SourceFork : public std::enable_shared_from_this<SourceFork> {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Chunk*> second_queue_;
+  std::size_t second_bytes_ = 0;  // in second_queue_
   bool no_more_for_second_ = false;  // the second side's bytes end behind second_queue_
   bool stopped_ = false;
   std::vector<std::unique_ptr<Chunk>> chunks_;  // every chunk made

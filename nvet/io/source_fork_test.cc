@@ -17,11 +17,11 @@ namespace {
 // `fail_at` bytes when that is below their size.
 class PiecesSource : public ByteSource {
  public:
-  explicit PiecesSource(std::string bytes, std::size_t fail_at = SIZE_MAX)
-      : bytes_(std::move(bytes)), fail_at_(fail_at) {}
+  explicit PiecesSource(std::string bytes, std::size_t fail_at = SIZE_MAX, std::uint32_t most = 9000)
+      : bytes_(std::move(bytes)), fail_at_(fail_at), most_(most) {}
   std::size_t Read(char* buf, std::size_t n) override {
     if (at_ >= fail_at_) throw std::runtime_error("read failed");
-    std::size_t take = std::min({n, bytes_.size() - at_, 1 + static_cast<std::size_t>(rng_.Next(9000))});
+    std::size_t take = std::min({n, bytes_.size() - at_, 1 + static_cast<std::size_t>(rng_.Next(most_))});
     take = std::min(take, fail_at_ - at_);
     bytes_.copy(buf, take, at_);
     at_ += take;
@@ -31,6 +31,7 @@ class PiecesSource : public ByteSource {
  private:
   std::string bytes_;
   std::size_t fail_at_;
+  std::uint32_t most_;
   std::size_t at_ = 0;
   Lcg rng_{7};
 };
@@ -123,17 +124,72 @@ TEST(SourceForkTest, StopSecondEndsAWaitingSecondSide) {
   EXPECT_EQ(ReadAll(*main, 3000, 4).size(), 10000u);
 }
 
-TEST(SourceForkTest, FailedReadThrowsOnTheMainSideAndEndsTheSecond) {
+TEST(SourceForkTest, FailedReadThrowsOnTheMainSideAfterTheBytesBeforeIt) {
+  // Whether the failing read is one made ahead or not, the main side gets
+  // every byte before the failure, then the failure; the second side gets a
+  // part of those bytes and its end.
   const std::string bytes = Bytes(100000);
-  auto fork = std::make_shared<SourceFork>(std::make_unique<PiecesSource>(bytes, 40000), 4096, 2, 8);
+  for (const std::size_t ahead : {0, 2}) {
+    SCOPED_TRACE("ahead " + std::to_string(ahead));
+    auto fork = std::make_shared<SourceFork>(std::make_unique<PiecesSource>(bytes, 40000), 4096, ahead, 8);
+    std::unique_ptr<ByteSource> main = fork->MainSide(), second = fork->SecondSide();
+    std::string second_got;
+    std::thread other([&] { second_got = ReadAll(*second, 5000, 6); });
+    std::string main_got;
+    char buf[3000];
+    EXPECT_THROW(
+        for (std::size_t n; (n = main->Read(buf, sizeof buf)) > 0;) main_got.append(buf, n), std::runtime_error);
+    other.join();
+    EXPECT_TRUE(main_got == bytes.substr(0, 40000));
+    EXPECT_LE(second_got.size(), 40000u);
+    EXPECT_TRUE(bytes.compare(0, second_got.size(), second_got) == 0);
+  }
+}
+
+// Counts the reads of the source.
+class CountedSource : public ByteSource {
+ public:
+  explicit CountedSource(int* reads) : reads_(reads) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    ++*reads_;
+    buf[0] = 'x';
+    return n > 0 ? 1 : 0;
+  }
+
+ private:
+  int* reads_;
+};
+
+TEST(SourceForkTest, ReadsAheadOnlyAsFarAsAsked) {
+  // Without reading ahead (a pipe), the main side's read reads the source
+  // once: it never waits for bytes it does not need yet.
+  for (const std::size_t ahead : {0, 1, 3}) {
+    int reads = 0;
+    auto fork = std::make_shared<SourceFork>(std::make_unique<CountedSource>(&reads), 4096, ahead, 8);
+    std::unique_ptr<ByteSource> main = fork->MainSide();
+    char buf[10];
+    EXPECT_EQ(main->Read(buf, sizeof buf), 1u);
+    EXPECT_EQ(reads, static_cast<int>(1 + ahead)) << "ahead " << ahead;
+    fork->StopSecond();
+  }
+}
+
+TEST(SourceForkTest, ManySmallReadsWaitForTheSecondSideByTheirBytes) {
+  // A source that gives a few bytes at a time (a pipe written slowly): the
+  // main side reads 64 KiB before the second side reads at all (as the
+  // reader does when it looks at the file's start), and nothing waits.
+  const std::string bytes = Bytes(200000);
+  auto fork = std::make_shared<SourceFork>(std::make_unique<PiecesSource>(bytes, SIZE_MAX, 100), 1 << 16, 0, 8);
   std::unique_ptr<ByteSource> main = fork->MainSide(), second = fork->SecondSide();
+  std::string main_got;
+  char buf[1000];
+  while (main_got.size() < 65536) main_got.append(buf, main->Read(buf, sizeof buf));
   std::string second_got;
   std::thread other([&] { second_got = ReadAll(*second, 5000, 6); });
-  std::string main_got;
-  EXPECT_THROW(main_got = ReadAll(*main, 5000, 7), std::runtime_error);
+  main_got += ReadAll(*main, 3000, 8);
   other.join();
-  EXPECT_LE(second_got.size(), 40000u);
-  EXPECT_TRUE(bytes.compare(0, second_got.size(), second_got) == 0);
+  EXPECT_TRUE(main_got == bytes);
+  EXPECT_TRUE(second_got == bytes);
 }
 
 }  // namespace
