@@ -57,6 +57,18 @@ void SourceFork::Release(Chunk* c) {
   if (--c->users == 0) free_.push_back(c);
 }
 
+std::size_t SourceFork::CopyOut(Chunk*& chunk, std::size_t& pos, char* buf, std::size_t n) {
+  const std::size_t take = std::min(n, chunk->size - pos);
+  std::memcpy(buf, chunk->bytes.get() + pos, take);
+  pos += take;
+  if (pos == chunk->size) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Release(chunk);
+    chunk = nullptr;
+  }
+  return take;
+}
+
 bool SourceFork::ReadChunk(bool ahead) {
   if (source_ended_) return false;
   Chunk* c = nullptr;
@@ -125,15 +137,7 @@ std::size_t SourceFork::MainRead(char* buf, std::size_t n) {
     while (main_queue_.size() < ahead_ && !second_ended_ && ReadChunk(true)) {
     }
   }
-  const std::size_t take = std::min(n, main_chunk_->size - main_pos_);
-  std::memcpy(buf, main_chunk_->bytes.get() + main_pos_, take);
-  main_pos_ += take;
-  if (main_pos_ == main_chunk_->size) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    Release(main_chunk_);
-    main_chunk_ = nullptr;
-  }
-  return take;
+  return CopyOut(main_chunk_, main_pos_, buf, n);
 }
 
 std::size_t SourceFork::SecondRead(char* buf, std::size_t n) {
@@ -147,15 +151,7 @@ std::size_t SourceFork::SecondRead(char* buf, std::size_t n) {
     second_pos_ = 0;
     changed_.notify_all();  // room for the main side
   }
-  const std::size_t take = std::min(n, second_chunk_->size - second_pos_);
-  std::memcpy(buf, second_chunk_->bytes.get() + second_pos_, take);
-  second_pos_ += take;
-  if (second_pos_ == second_chunk_->size) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    Release(second_chunk_);
-    second_chunk_ = nullptr;
-  }
-  return take;
+  return CopyOut(second_chunk_, second_pos_, buf, n);
 }
 
 }  // namespace nvet

@@ -70,6 +70,10 @@ class SourceFork : public std::enable_shared_from_this<SourceFork> {
   std::size_t SecondRead(char* buf, std::size_t n);
   // Hands `c` back once both sides are done with it (under the lock).
   void Release(Chunk* c);
+  // Copies up to `n` bytes of `chunk` from `pos` on into `buf`, for one
+  // side; releases the chunk once that side has read it whole (and sets it
+  // null).
+  std::size_t CopyOut(Chunk*& chunk, std::size_t& pos, char* buf, std::size_t n);
 
   std::unique_ptr<ByteSource> source_;
   const std::size_t chunk_size_;
