@@ -1,11 +1,10 @@
 // The standards' checks (--fts) on a thread of their own, beside the classic
 // checks of the main thread. The thread reads the same bytes as the main
-// reader (a regular file at a place of its own, any other source through
-// the second side of a SourceFork) with a line reader of its own, set up
-// like the main one, and runs FtsRun over every line. The
-// entries' findings come back in the order of the lines, as the main thread
-// asks for them; the findings are the same as those of FtsRun run on the
-// main thread, line for line.
+// reader (the second side of a SourceFork) with a line reader of its own,
+// set up like the main one, and runs FtsRun over every line. The entries'
+// findings come back in the order of the lines, as the main thread asks for
+// them; the findings are the same as those of FtsRun run on the main
+// thread, line for line.
 #pragma once
 
 #include <atomic>
@@ -41,7 +40,8 @@ class FtsWorker {
  public:
   // Starts the thread on `source`, the bytes the main reader reads: the
   // second side of `fork` (whose main side the main reader reads), or with
-  // no fork a reader of the bytes of its own. `lf_ends_lines`: the main
+  // no fork (null) a source of those bytes of its own, which must end where
+  // the main reader's do. `lf_ends_lines`: the main
   // reader takes a lone LF as a line end too. `file_name` and `key` as for
   // FtsRun; `key` must outlive the worker. `rows`: the thread makes the text
   // report's rows of the findings (see Rows) instead of handing the findings
