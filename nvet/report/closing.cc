@@ -294,8 +294,10 @@ std::string ElapsedText(const timer::Stopwatch& watch) {
   std::int64_t hundredths = std::llround(watch.STOPCLOCK * 100) - std::llround(watch.STARTCLOCK * 100);
   if (hundredths < 0) hundredths += 8'640'000;  // the run passed midnight
   double seconds = static_cast<double>(hundredths) / 100;
-  double minutes = std::trunc(seconds / 60);
-  const double hours = std::trunc(minutes / 60);
+  // (Whole minutes and hours by a cast, which cuts toward zero as trunc
+  // does: the maths library is then not loaded at start for this alone.)
+  double minutes = static_cast<double>(static_cast<std::int64_t>(seconds / 60));
+  const double hours = static_cast<double>(static_cast<std::int64_t>(minutes / 60));
   seconds -= 60 * minutes;
   minutes -= 60 * hours;
   return pcstring::FORMSTR("@@", hours) + ":" + pcstring::FORMSTR("@@", minutes) + ":" +
