@@ -91,7 +91,10 @@ class FtsWorker {
     Kind kind;
     std::size_t at, size;  // the detail
   };
-  struct Batch {
+  // (A cache line of its own, or lines of their own: the thread fills one
+  // batch while the main thread reads another, and batches side by side
+  // would share a line, which then goes back and forth between the two.)
+  struct alignas(64) Batch {
     Batch();
     Count upto = 0;  // every line up to this one is done
     bool last = false;  // the thread's last batch
@@ -125,28 +128,30 @@ class FtsWorker {
   std::shared_ptr<SourceFork> fork_;  // may be null
   FtsRun run_;
   LineReader::LineEnd last_end_ = LineReader::LineEnd::kNone;
+  // The thread's, the main thread's and the shared fields each start a cache
+  // line of their own: the main thread reads its fields for every line, and
+  // a line it shares with what the thread writes would go back and forth.
   // The thread's.
-  Batch* filling_ = nullptr;
+  alignas(64) Batch* filling_ = nullptr;
   Count published_ = 0;
   // The main thread's.
   static constexpr Count kNoLine = INT64_MAX;
-  Batch* taken_ = nullptr;
+  alignas(64) Batch* taken_ = nullptr;
+  std::uint64_t taken_count_ = 0;  // batches taken
   Count taken_upto_ = 0;  // of taken_, 0 when none is taken
   std::size_t next_entry_ = 0;
   std::vector<FtsFinding> shown_;  // the items handed out last
   Count next_line_ = kNoLine;  // the line of taken_'s next entry
   bool joined_ = false;
   // Shared, under mutex_.
-  std::mutex mutex_;
+  alignas(64) std::mutex mutex_;
   std::condition_variable handed_over_;  // the main thread waits for a batch
   std::condition_variable room_;         // the thread waits for room
   bool main_waits_ = false;
   bool thread_waits_ = false;
   bool main_done_ = false;  // Join was called: no batch is taken any more
-  // Batches handed over (also read without the lock, for the spin) and
-  // taken.
-  std::atomic<std::uint64_t> handed_{0};
-  std::uint64_t taken_count_ = 0;
+  // Batches handed over (also read without the lock, for the spin).
+  alignas(64) std::atomic<std::uint64_t> handed_{0};
   std::vector<Batch*> ready_;  // in order, oldest first
   std::size_t ready_from_ = 0;
   std::vector<Batch*> free_;
