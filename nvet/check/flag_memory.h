@@ -225,10 +225,12 @@ class FlagMemory {
   // In front of flag_cache_, the remembered flags of up to 8 bytes (most
   // are), each held as a word: open addressing with linear probing, at most
   // half full, grown while its bytes stay within kShortFlagBytes (the flags
-  // it has no room for are found in flag_cache_).
+  // it has no room for are found in flag_cache_). Each slot has a cache line
+  // of its own: slots of 48 bytes put every other one across two lines, and
+  // the few flags a list uses are looked up for every flag of every new field.
   static constexpr std::uint8_t kNoFlag = 0xFF;
   static constexpr std::size_t kShortFlagBytes = std::size_t{1} << 20;
-  struct ShortFlag {
+  struct alignas(64) ShortFlag {
     std::uint64_t word = 0;
     std::uint8_t len = kNoFlag;
     FlagInfo info;
