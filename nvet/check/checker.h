@@ -2,10 +2,13 @@
 // the findings of each.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "nvet/check/check.h"
+#include "nvet/io/linereader.h"
 #include "nvet/io/scan.h"
 
 namespace nvet {
@@ -29,6 +32,13 @@ class Checker {
   // must stay in place until KeepLineTexts is called (the reader's until its
   // buffer is refilled: see LineReader::SetBeforeRefill).
   void CheckLine(std::string_view line, const LineMarks& marks);
+  // Reads the lines of `reader` and checks them (as CheckLine with the
+  // reader's marks) until a line has findings or the reader is at its end;
+  // answers whether a line with findings stopped it (its findings are then
+  // in findings()). Each line read raises `lines` and stores it in
+  // `lines_read`. The reader must call KeepLineTexts before a refill (see
+  // CheckLine).
+  bool CheckLines(LineReader& reader, std::atomic<std::int64_t>& lines_read, Count& lines);
   // Copies what the checker keeps of the lines checked so far, so that their
   // bytes may go.
   void KeepLineTexts() { hierarchy_.KeepLineTexts(); }
@@ -44,6 +54,9 @@ class Checker {
   const NonDupeCollection& NonDupeHosts() const { return hierarchy_.NODUPE; }
 
  private:
+  // CheckLine with the marks, inlined into CheckLines.
+  [[gnu::always_inline]] inline void Check(std::string_view line, const LineMarks& marks);
+
   CheckContext context_;
   FlagMemory& memory_;
   Hierarchy& hierarchy_;

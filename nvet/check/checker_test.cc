@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "nvet/config/config_index.h"
 #include "nvet/config/readcfg.h"
+#include "nvet/io/byte_source.h"
+#include "nvet/io/linereader.h"
 
 namespace nvet {
 namespace {
@@ -574,6 +579,81 @@ TEST(CheckerTest, ManyRememberedFieldsKeepTheirNumbers) {
     }
   }
   EXPECT_EQ(texts[0].size() + texts[1].size(), std::size_t{kFields});
+}
+
+// Bytes handed out a few hundred at a time, so that lines span the reader's
+// refills.
+class ChunkedSource : public ByteSource {
+ public:
+  explicit ChunkedSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    const std::size_t k = std::min({n, bytes_.size() - at_, std::size_t{777}});
+    std::memcpy(buf, bytes_.data() + at_, k);
+    at_ += k;
+    return k;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+// The checker reading the lines itself stops at every entry with findings
+// and at the end, with the findings CheckLine gives line by line: a list of
+// more than one buffer, read a few hundred bytes at a time, whose entries
+// with findings stand alone, in runs and at its very end, and whose
+// private entries are listed with the texts of the line in front of them.
+TEST(CheckerTest, CheckLinesStopsAtEachEntryWithFindings) {
+  std::vector<std::string> lines = {";A list", "Zone,2,Z,T,Zed_Z,1-1-1,9600,CM"};
+  for (int net = 1; net <= 40; ++net) {
+    lines.push_back("Host," + std::to_string(net) + ",N,T,Hal_" + std::to_string(net) + ",1-2-" + std::to_string(net) +
+                    ",9600,CM,XA");
+    for (int node = 1; node <= 40; ++node) {
+      const std::string n = std::to_string(node);
+      const char* speed = node % 7 == 0 || node == 20 || node == 21 ? "2400" : "9600";
+      lines.push_back("," + n + ",A_System_Of_Some_Length,Some_Town_Or_Other,Sysop_" + n + "_" + std::to_string(net) +
+                      ",1-3-" + n + "," + speed + ",CM,XA,V34");
+      if (node % 13 == 0) lines.push_back(";S a comment");
+      // Listed with the address and sysop of the node in front of it.
+      if (node % 3 == 0) lines.push_back("Pvt,9" + n + ",P,T,Pvt_Sysop,-Unpublished-,2400,CM");
+    }
+  }
+  lines.push_back(",40,S,T,Last_One,1-2-3,2400,CM");
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  ASSERT_GT(bytes.size(), std::size_t{1} << 17);
+  const Switches sw{.phone = true, .all_hosts = true};
+
+  for (const TableMode mode : {TableMode::kIndexed, TableMode::kPlainScan}) {
+    const std::vector<std::string> want = Check(kConfig, lines, sw, mode);
+    ASSERT_GT(want.size(), std::size_t{150});
+
+    Options o;
+    o.CHECKPHONE = sw.phone;
+    o.NEEDALLDUPE = sw.all_hosts;
+    ConfigTables tables;
+    for (const std::string& line : kConfig) ASSERT_TRUE(TakeConfigLine(tables, line, false));
+    TidyConfig(tables, false);
+    const HashKey key(/*seed=*/7);
+    CheckerRig rig(o, tables, mode, key);
+    Checker& checker = rig.checker;
+    LineReader reader(std::make_unique<ChunkedSource>(bytes));
+    reader.SetBeforeRefill([&checker] { checker.KeepLineTexts(); });
+    std::atomic<std::int64_t> lines_read{0};
+    Count read = 0;
+    std::vector<std::string> got;
+    while (checker.CheckLines(reader, lines_read, read)) {
+      ASSERT_FALSE(checker.findings().empty());
+      for (const Finding& f : checker.findings()) got.push_back(Describe(f));
+    }
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_FALSE(checker.CheckLines(reader, lines_read, read));
+    checker.Finish();
+    checker.NonDupeHosts().ForEachHost([&got](const Finding& f) { got.push_back(Describe(f)); });
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(read, static_cast<Count>(lines.size()));
+    EXPECT_EQ(lines_read.load(), read);
+  }
 }
 
 // The remembered speeds answer what the configuration answers, whatever the

@@ -401,6 +401,16 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   ReadLine(c, e, h, m, t, line, marks);
 }
 
+inline void Checker::Check(std::string_view line, const LineMarks& marks) {
+  if (line.size() > kMaxString) [[unlikely]] {
+    CheckLine(line);  // cut as the reader cuts, with the marks of the cut line
+    return;
+  }
+  entry_.Reset();
+  ReadLine(context_, entry_, hierarchy_, memory_, totals_, line, marks);
+  if (FlagsToStrip(entry_) || AnythingToList(entry_)) LISTFINDINGS(context_, entry_, hierarchy_, memory_, totals_);
+}
+
 [[gnu::noinline]] void Checker::CheckLine(std::string_view line) {
   if (line.size() > kMaxString) line = line.substr(0, kMaxString);
   LineMarks marks;
@@ -409,14 +419,16 @@ void READALINE(const CheckContext& c, Entry& e, Hierarchy& h, FlagMemory& m, Tot
   KeepLineTexts();
 }
 
-void Checker::CheckLine(std::string_view line, const LineMarks& marks) {
-  if (line.size() > kMaxString) [[unlikely]] {
-    CheckLine(line);  // cut as the reader cuts, with the marks of the cut line
-    return;
+void Checker::CheckLine(std::string_view line, const LineMarks& marks) { Check(line, marks); }
+
+bool Checker::CheckLines(LineReader& reader, std::atomic<std::int64_t>& lines_read, Count& lines) {
+  while (!reader.AtEnd()) {
+    const std::string_view line = reader.ReadLine();
+    lines_read.store(++lines, std::memory_order_relaxed);
+    Check(line, reader.Marks());
+    if (!entry_.findings.all().empty()) return true;
   }
-  entry_.Reset();
-  ReadLine(context_, entry_, hierarchy_, memory_, totals_, line, marks);
-  if (FlagsToStrip(entry_) || AnythingToList(entry_)) LISTFINDINGS(context_, entry_, hierarchy_, memory_, totals_);
+  return false;
 }
 
 }  // namespace nvet

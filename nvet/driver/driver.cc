@@ -497,6 +497,15 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
   // Whether a line is shown or kept besides being checked: the HTML page's
   // first line, the live counter.
   const bool extras = want_first_line || live;
+  if (!fts && !worker && !extras) {
+    // Nothing but the checks: the checker reads on by itself up to each
+    // entry with findings.
+    while (checker.CheckLines(*nodelist, lines_read, lines)) {
+      const std::span<const Finding> findings = checker.findings();
+      totals.TakeEntry(findings);
+      for (FindingSink* s : out.sinks) s->EntryFindings(findings);
+    }
+  }
   while (!nodelist->AtEnd()) {
     if (fts) fts->BeforeLine(*nodelist, totals.LINECOUNT);
     const std::string_view line = nodelist->ReadLine();
