@@ -146,6 +146,7 @@ FlagCheck::FlagCheck(const HashKey& key, std::size_t memory_cap) : FlagCheck() {
   field_multipliers_[0] = key.Multiplier();
   field_multipliers_[1] = (key.Multiplier() * 0x9E3779B97F4A7C15ull) | 1;
   field_multipliers_[2] = (key.Multiplier() * 0xC2B2AE3D27D4EB4Full) | 1;
+  field_multipliers_[3] = (key.Multiplier() * 0x165667B19E3779F9ull) | 1;
   // The arena in chunks of 64 KiB, smaller within an eighth of the cap.
   chunk_bytes_ = std::clamp<std::size_t>(memory_cap / 8, 256, std::size_t{64} << 10);
   // The texts' index in chunks of 4096, fewer within a 64th of the cap.
@@ -664,16 +665,20 @@ inline std::uint64_t FlagCheck::FieldHash(std::string_view field) const {
   const std::size_t n = field.size();
   if (n > kShortField) return key_->Text(field);
   const char* p = field.data();
-  std::uint64_t w[3] = {0, 0, 0};
+  std::uint64_t w[4] = {0, 0, 0, 0};
   if (n >= 8) {
-    // Whole words, then the last bytes from the last eight shifted down.
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) w[i / 8] = pcstring::LoadWord(p + i);
-    if (i < n) w[i / 8] = pcstring::LoadWord(p + n - 8) >> (8 * (8 - (n - i)));
+    // Four words from places fixed by the length, the last eight bytes the
+    // last word and no place past them: together they hold every byte.
+    const std::size_t last = n - 8;
+    w[0] = pcstring::LoadWord(p);
+    w[1] = pcstring::LoadWord(p + std::min<std::size_t>(8, last));
+    w[2] = pcstring::LoadWord(p + std::min<std::size_t>(16, last));
+    w[3] = pcstring::LoadWord(p + last);
   } else {
     for (std::size_t i = 0; i < n; ++i) w[0] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
   }
-  return ((w[0] + n) * field_multipliers_[0]) ^ (w[1] * field_multipliers_[1]) ^ (w[2] * field_multipliers_[2]);
+  return ((w[0] + n) * field_multipliers_[0]) ^ (w[1] * field_multipliers_[1]) ^ (w[2] * field_multipliers_[2]) ^
+         (w[3] * field_multipliers_[3]);
 }
 
 void FlagCheck::CheckNumbered(std::string_view field, std::string_view name, std::string_view phone, FtsList& out,
@@ -709,15 +714,10 @@ void FlagCheck::CheckText(std::string_view field, std::string_view name, std::st
   const std::size_t mask = table_.size() - 1;
   for (std::size_t i = tag >> (32 - table_bits_);; i = (i + 1) & mask) {
     const Slot& s = table_[i];
-    if (s.ref == 0) {
-      CheckFresh(field, tag, i, name, phone, out);
-      return;
-    }
-    if (s.tag != tag) continue;
-    const char* text = TextOf(s.ref);
-    std::uint32_t length;
-    std::memcpy(&length, text - 1 - sizeof length, sizeof length);
-    if (length == field.size() && pcstring::SameBytes(text, field.data(), field.size())) {
+    if (s.text == nullptr) return CheckNew(field, tag, i, name, phone, out);
+    if (s.tag != tag || s.length != field.size()) continue;
+    const char* const text = s.text;
+    if (pcstring::SameBytes(text, field.data(), field.size())) {
       const auto traits = static_cast<unsigned char>(text[-1]);
       if (traits == 0) {
         present_ = 0;  // the usual field: nothing to hand on
@@ -727,6 +727,11 @@ void FlagCheck::CheckText(std::string_view field, std::string_view name, std::st
       return;
     }
   }
+}
+
+void FlagCheck::CheckNew(std::string_view field, std::uint32_t tag, std::size_t free, std::string_view name,
+                         std::string_view phone, FtsList& out) {
+  CheckFresh(field, tag, free, name, phone, out);
 }
 
 void FlagCheck::Replay(const char* text, std::string_view name, std::string_view phone, FtsList& out) {
@@ -875,15 +880,15 @@ std::uint32_t FlagCheck::Remember(std::string_view field, bool in_table, std::ui
     ++table_bits_;
     const std::size_t mask = table_.size() - 1;
     for (const Slot& s : old) {
-      if (s.ref == 0) continue;
+      if (s.text == nullptr) continue;
       std::size_t i = s.tag >> (32 - table_bits_);
-      while (table_[i].ref != 0) i = (i + 1) & mask;
+      while (table_[i].text != nullptr) i = (i + 1) & mask;
       table_[i] = s;
     }
     free = tag >> (32 - table_bits_);
-    while (table_[free].ref != 0) free = (free + 1) & mask;
+    while (table_[free].text != nullptr) free = (free + 1) & mask;
   }
-  table_[free] = Slot{ref, tag};
+  table_[free] = Slot{text, tag, static_cast<std::uint32_t>(n)};
   return ref;
 }
 

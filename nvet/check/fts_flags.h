@@ -178,10 +178,14 @@ class FlagCheck {
   // table_ while there is room (`tag`: its hash's top bits), its findings
   // handed on.
   // With a `number` (KnownField) the field is kept under that number and
-  // not put in table_. Answers its ref (see Slot), 0 when it is not kept.
+  // not put in table_. Answers its ref (1 + its index in texts_), 0 when it
+  // is not kept.
   inline std::uint32_t CheckFresh(std::string_view field, std::uint32_t tag, std::size_t free,
                                              std::string_view name, std::string_view phone, FtsList& out,
                                              std::uint32_t number = KnownField::kNone);
+  // CheckFresh for CheckText, out of line (the lookup's path stays short).
+  [[gnu::noinline]] void CheckNew(std::string_view field, std::uint32_t tag, std::size_t free, std::string_view name,
+                                  std::string_view phone, FtsList& out);
   // Keeps the field last analysed (block_ and block_items_), in table_ in
   // slot `free` when `in_table`; answers its ref, 0 when there is no room.
   std::uint32_t Remember(std::string_view field, bool in_table, std::uint32_t tag, std::size_t free);
@@ -201,8 +205,8 @@ class FlagCheck {
   // Room in `refs` (of by_number_) for index `at`: false, nothing changed,
   // when it would take the memory past its cap.
   [[gnu::noinline]] bool GrowNumbers(std::vector<std::uint32_t>& refs, std::size_t at);
-  // The hash of a flag field: of up to 24 bytes from its bytes as three
-  // words, else of its text.
+  // The hash of a flag field: of up to kShortField bytes from its bytes as
+  // four words, else of its text.
   [[gnu::always_inline]] inline std::uint64_t FieldHash(std::string_view field) const;
 
   // The remembered fields, open addressing by hash, at most three quarters
@@ -214,10 +218,13 @@ class FlagCheck {
   // after: three 32-bit words) and in front of those the findings (Item);
   // their details stand behind the field's text.
   static constexpr unsigned char kHasFindings = 1;
-  static constexpr std::size_t kShortField = 24;
+  static constexpr std::size_t kShortField = 32;
+  // (The text's place itself, and its length, so that a field is found and
+  // compared without a look at texts_ or in front of the text.)
   struct Slot {
-    std::uint32_t ref = 0;  // 1 + the field's index in texts_, 0 for an empty slot
-    std::uint32_t tag = 0;  // the top 32 bits of the field's hash
+    const char* text = nullptr;  // the field's text (see TextOf), null for an empty slot
+    std::uint32_t tag = 0;       // the top 32 bits of the field's hash
+    std::uint32_t length = 0;    // the text's
   };
   // Where the text of the field of `ref` stands.
   const char* TextOf(std::uint32_t ref) const {
@@ -243,7 +250,7 @@ class FlagCheck {
   // The fields' texts by their index, in chunks of 2^texts_shift_.
   std::vector<std::unique_ptr<const char*[]>> texts_;
   unsigned texts_shift_ = 12;
-  std::uint64_t field_multipliers_[3] = {};
+  std::uint64_t field_multipliers_[4] = {};
   // The arena: chunks of chunk_bytes_ (a block larger than that has a chunk
   // of its own), filled one after the other.
   std::vector<std::unique_ptr<char[]>> chunks_;
