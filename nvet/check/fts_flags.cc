@@ -661,26 +661,6 @@ bool FlagCheck::NoAddressFor(std::string_view name, std::string_view phone) {
   return !IsServerAddress(name) && !IsIpPhone(phone);
 }
 
-inline std::uint64_t FlagCheck::FieldHash(std::string_view field) const {
-  const std::size_t n = field.size();
-  if (n > kShortField) return key_->Text(field);
-  const char* p = field.data();
-  std::uint64_t w[4] = {0, 0, 0, 0};
-  if (n >= 8) {
-    // Four words from places fixed by the length, the last eight bytes the
-    // last word and no place past them: together they hold every byte.
-    const std::size_t last = n - 8;
-    w[0] = pcstring::LoadWord(p);
-    w[1] = pcstring::LoadWord(p + std::min<std::size_t>(8, last));
-    w[2] = pcstring::LoadWord(p + std::min<std::size_t>(16, last));
-    w[3] = pcstring::LoadWord(p + last);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) w[0] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  }
-  return ((w[0] + n) * field_multipliers_[0]) ^ (w[1] * field_multipliers_[1]) ^ (w[2] * field_multipliers_[2]) ^
-         (w[3] * field_multipliers_[3]);
-}
-
 void FlagCheck::CheckNumbered(std::string_view field, std::string_view name, std::string_view phone, FtsList& out,
                               std::uint32_t number) {
   // Met for the first time under its number: worked out, not looked for by
@@ -703,30 +683,6 @@ bool FlagCheck::GrowNumbers(std::vector<std::uint32_t>& refs, std::size_t at) {
   refs.reserve(size);
   refs.resize(size, 0);
   return true;
-}
-
-void FlagCheck::CheckText(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
-  if (table_.empty()) {
-    CheckFresh(field, 0, 0, name, phone, out);
-    return;
-  }
-  const auto tag = static_cast<std::uint32_t>(FieldHash(field) >> 32);
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t i = tag >> (32 - table_bits_);; i = (i + 1) & mask) {
-    const Slot& s = table_[i];
-    if (s.text == nullptr) return CheckNew(field, tag, i, name, phone, out);
-    if (s.tag != tag || s.length != field.size()) continue;
-    const char* const text = s.text;
-    if (pcstring::SameBytes(text, field.data(), field.size())) {
-      const auto traits = static_cast<unsigned char>(text[-1]);
-      if (traits == 0) {
-        present_ = 0;  // the usual field: nothing to hand on
-      } else {
-        Replay(text, name, phone, out);
-      }
-      return;
-    }
-  }
 }
 
 void FlagCheck::CheckNew(std::string_view field, std::uint32_t tag, std::size_t free, std::string_view name,

@@ -5,8 +5,10 @@
 // entry carries (fts_entry.h keeps their holders).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "nvet/core/fts_list.h"
 #include "nvet/core/keyed_hash.h"
 #include "nvet/check/fts_tables.h"
+#include "pcstring/words.h"
 
 namespace nvet::fts {
 
@@ -61,8 +64,8 @@ class FlagCheck {
   // `known`, when its text is `flags` itself (the same bytes of the same
   // line), tells the field's number: a field checked before under that
   // number is answered from what it gave without looking for its text.
-  void Check(std::string_view flags, std::string_view name, std::string_view phone, FtsList& out,
-             const KnownField& known = {}) {
+  [[gnu::always_inline]] void Check(std::string_view flags, std::string_view name, std::string_view phone,
+                                    FtsList& out, const KnownField& known = {}) {
     if (known.number == KnownField::kNone || known.text.data() != flags.data() || known.text.size() != flags.size()) {
       CheckText(flags, name, phone, out);
       return;
@@ -195,8 +198,9 @@ class FlagCheck {
   [[gnu::noinline]] bool RoomToGrow(bool grow, std::size_t chunk, bool new_texts) const;
   // The findings of a remembered field (see Slot).
   void Replay(const char* text, std::string_view name, std::string_view phone, FtsList& out);
-  // Check of a field by its text.
-  void CheckText(std::string_view field, std::string_view name, std::string_view phone, FtsList& out);
+  // Check of a field by its text (inlined: the path of a field met before
+  // is a few loads and a comparison).
+  [[gnu::always_inline]] inline void CheckText(std::string_view field, std::string_view name, std::string_view phone, FtsList& out);
   // Check of a field of `number` met for the first time under it.
   [[gnu::noinline]] void CheckNumbered(std::string_view field, std::string_view name, std::string_view phone,
                                        FtsList& out, std::uint32_t number);
@@ -352,5 +356,46 @@ class FlagCheck {
   std::vector<Span> time_flags_;  // as written
   std::uint64_t present_ = 0;                 // one bit per name
 };
+
+inline std::uint64_t FlagCheck::FieldHash(std::string_view field) const {
+  const std::size_t n = field.size();
+  if (n > kShortField) return key_->Text(field);
+  const char* p = field.data();
+  std::uint64_t w[4] = {0, 0, 0, 0};
+  if (n >= 8) {
+    // Four words from places fixed by the length, the last eight bytes the
+    // last word and no place past them: together they hold every byte.
+    const std::size_t last = n - 8;
+    w[0] = pcstring::LoadWord(p);
+    w[1] = pcstring::LoadWord(p + std::min<std::size_t>(8, last));
+    w[2] = pcstring::LoadWord(p + std::min<std::size_t>(16, last));
+    w[3] = pcstring::LoadWord(p + last);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) w[0] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  return ((w[0] + n) * field_multipliers_[0]) ^ (w[1] * field_multipliers_[1]) ^ (w[2] * field_multipliers_[2]) ^
+         (w[3] * field_multipliers_[3]);
+}
+
+inline void FlagCheck::CheckText(std::string_view field, std::string_view name, std::string_view phone, FtsList& out) {
+  if (table_.empty()) return CheckNew(field, 0, 0, name, phone, out);  // nothing is remembered
+  const auto tag = static_cast<std::uint32_t>(FieldHash(field) >> 32);
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t i = tag >> (32 - table_bits_);; i = (i + 1) & mask) {
+    const Slot& s = table_[i];
+    if (s.text == nullptr) return CheckNew(field, tag, i, name, phone, out);
+    if (s.tag != tag || s.length != field.size()) continue;
+    const char* const text = s.text;
+    if (pcstring::SameBytes(text, field.data(), field.size())) {
+      const auto traits = static_cast<unsigned char>(text[-1]);
+      if (traits == 0) {
+        present_ = 0;  // the usual field: nothing to hand on
+      } else {
+        Replay(text, name, phone, out);
+      }
+      return;
+    }
+  }
+}
 
 }  // namespace nvet::fts
