@@ -51,7 +51,7 @@ class FtsRun {
   // own address and sysop; their texts are valid until the next line. One
   // call a line, out of the reading loop: the entry checks, the file checks
   // and the check value.
-  void Line(const LineReader& in, Count number, FindingList& findings) { Line(in, number, findings, {}); }
+  void Line(const LineReader& in, Count number, FindingList& findings) { Line(in, number, findings, kUnnumbered); }
   // The same for the line the checker made `entry` of, with the flag memory
   // it used: a flag field the memory numbered is found again by its number
   // (the findings go to entry.findings).
@@ -83,6 +83,8 @@ class FtsRun {
   std::span<const Finding> Finish(const LineReader::Rest& rest, Count lines_read, LineReader::LineEnd last_end);
 
  private:
+  // No field numbered (one object for every line: none is made per call).
+  static constexpr fts::KnownField kUnnumbered{};
   [[gnu::always_inline]] inline void AddEntryFindings(Count number, FindingList& findings);
   void Line(const LineReader& in, Count number, FindingList& findings, const fts::KnownField& known);
 
