@@ -82,6 +82,13 @@ class FlagMemory {
     looked_up_ = LookUpAgain(flag);
     return looked_up_;
   }
+  // Find for a flag of up to 8 bytes in a memory that remembers.
+  const FlagInfo& FindShort(std::string_view flag, std::uint64_t word) {
+    const ShortFlag& s = short_flags_[ShortFlagSlot(word, flag.size())];
+    if (s.word == word && s.len == flag.size()) return s.info;
+    looked_up_ = LookUpAgain(flag);
+    return looked_up_;
+  }
   std::span<const std::uint32_t> ValidOf(const FlagInfo& info) const {
     return {flag_lists_.data() + info.valid_at, info.valid_len};
   }
@@ -339,10 +346,9 @@ class FlagMemory {
     Span kept;
     std::uint32_t len = 0;
     // A field of up to kShortField bytes as four words, each loaded from
-    // within it: bytes 0 to 7, 8 to 15 and 16 to 23 (each of them the last
-    // eight where the field ends sooner) and the last eight; a field shorter
-    // than 8 bytes as one zero-padded word. With the length they tell the
-    // field.
+    // within it: its first eight bytes, its last eight and two runs of eight
+    // between them that leave no byte out; a field shorter than 8 bytes as
+    // one zero-padded word. With the length they tell the field.
     static void WordsOf(std::string_view field, std::uint64_t (&w)[4]) {
       const char* p = field.data();
       const std::size_t n = field.size();
@@ -351,10 +357,15 @@ class FlagMemory {
         w[1] = w[2] = w[3] = 0;
         return;
       }
+      // The middle two from a third of the way to the last one and back
+      // from it (no gap between two of them: at most 24 bytes lie between
+      // the first and the last), placed without a branch.
+      const std::size_t last = n - 8;
+      const std::size_t third = (last + 2) * 171 >> 9;  // last / 3, rounded up
       std::memcpy(&w[0], p, 8);
-      std::memcpy(&w[1], p + std::min<std::size_t>(8, n - 8), 8);
-      std::memcpy(&w[2], p + std::min<std::size_t>(16, n - 8), 8);
-      std::memcpy(&w[3], p + n - 8, 8);
+      std::memcpy(&w[1], p + third, 8);
+      std::memcpy(&w[2], p + (last - third), 8);
+      std::memcpy(&w[3], p + last, 8);
     }
   };
   struct ShortSlot {

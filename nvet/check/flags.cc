@@ -583,14 +583,18 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   }
   if (blanks != 0) return false;
   if (!e.ISTRAIL) ends[n / 64] |= std::uint64_t{1} << (n % 64);
-  // Every flag is loaded as one word: in place when the field has eight
-  // bytes from its first on, else from `tail`, which holds the field's last
-  // eight bytes from `tail_at` on (zero-padded when it is shorter) and eight
-  // zero bytes.
+  // Every flag is loaded as one word from within `loads`, the field itself
+  // when it has eight bytes, else `tail` (the field zero-padded to sixteen
+  // bytes): from its place when eight bytes follow it there, else from the
+  // last eight (at `last`) and shifted down, the place picked without a
+  // branch (which way it goes varies from flag to flag).
   char tail[16];
-  const std::size_t tail_at = n >= 8 ? n - 8 : 0;
-  StoreWord(tail, n >= 8 ? LoadWord(p + tail_at) : ShortWord(p, n));
-  StoreWord(tail + 8, 0);
+  if (n < 8) {
+    StoreWord(tail, ShortWord(p, n));
+    StoreWord(tail + 8, 0);
+  }
+  const char* const loads = n >= 8 ? p : tail;
+  const std::size_t last = n >= 8 ? n - 8 : 8;
   // The elements one by one: `end` the end of the next, false past the last.
   std::size_t chunk = 0, base = 0, end = 0;
   std::uint64_t rest = ends[0];
@@ -623,19 +627,18 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   // (Each flag adds one count or more; more than one only while they fit.)
   std::uint32_t counted[kMaxRememberedCounts + kMost];
   std::uint32_t unknown_words[kMost];
-  std::size_t regs = 0, flags = 0, x_flags = 0, counts = 0, unknown = 0;
+  std::size_t regs = 0, times = 0, x_flags = 0, counts = 0, unknown = 0;
   std::uint64_t seen = 0;
   std::uint64_t again = 0;  // not 0: two flags share a bit of `seen`
   std::uint64_t seconds = 0;  // the bits of the second flags of the pairs opened
   bool isdn = false, many_pairs = false;
-  std::size_t elements = 0, start = 0;
+  std::size_t start = 0;
   bool user = false;
   while (next()) {
-    ++elements;
     const std::size_t at = start, len = end - start;
     if (len - 1 >= 8) return false;  // empty, or longer than a word
-    const char* const from = at + 8 <= n ? p + at : tail + (at - tail_at);
-    const std::uint64_t word = LoadWord(from) & (~std::uint64_t{0} >> (64 - 8 * len));
+    const std::size_t from = std::min(at, last);
+    const std::uint64_t word = (LoadWord(loads + from) >> (8 * (at - from))) & (~std::uint64_t{0} >> (64 - 8 * len));
     const char first = static_cast<char>(word & 0xFF);
     if (first == 'U') {
       user = true;
@@ -646,13 +649,14 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     again |= seen & bit;
     seen |= bit;
     reg[regs++] = Regular{word, static_cast<std::uint32_t>(len), static_cast<std::uint32_t>(at)};
-    if (first == '#' || first == '!') continue;
+    if (first == '#' || first == '!') {
+      ++times;
+      continue;
+    }
     const std::string_view f(p + at, len);
-    // (With --fts only some of the flags beginning with 'X'.)
+    // (With --fts only some of them count: see behind the loop.)
     x_flags += first == 'X' ? 1 : 0;
-    if (fts && first == 'X' && !IsXFlag(true, f)) --x_flags;
-    const FlagMemory::FlagInfo& found = m.Find(f, word);
-    ++flags;
+    const FlagMemory::FlagInfo& found = m.FindShort(f, word);
     isdn |= found.isdn;
     if (found.valid_len == 0) {
       unknown_words[unknown++] = static_cast<std::uint32_t>(at + 1) << 16 | static_cast<std::uint32_t>(len);
@@ -670,7 +674,16 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
     many_pairs |= found.excl_pairs > FlagMemory::kFewPairs;
     seconds |= found.second_bits;
   }
+  if (fts && x_flags > 1) {
+    // With --fts only the file-request flags among those beginning with 'X'.
+    x_flags = 0;
+    for (std::size_t a = 0; a < regs; ++a) {
+      const char lead = static_cast<char>(reg[a].word & 0xFF);
+      if (lead == 'X' && IsXFlag(true, std::string_view(p + reg[a].at, reg[a].len))) ++x_flags;
+    }
+  }
   if (x_flags > 1 || many_pairs) return false;
+  const std::size_t flags = regs - times;  // the regular flags that are no time flags
   if (again != 0) {
     for (std::size_t a = 0; a < regs; ++a) {
       for (std::size_t b = a + 1; b < regs; ++b) {
@@ -704,14 +717,13 @@ bool AnalyseQuick(const CheckContext& c, Entry& e, FlagMemory& m, Totals& t) {
   std::size_t users = 0, user_length = 0;
   // (The first of them is the element the regular flags ended on.)
   for (bool more = user; more; more = next()) {
-    elements += users != 0 ? 1 : 0;
     const std::size_t at = start, len = end - start;
     start = end + 1;
     if (len == 0 || len > FWID) return false;
     user_elements[users++] = Element{p + at, static_cast<std::uint32_t>(len)};
     user_length += len;
   }
-  if (elements > MAXFLAGS) return false;
+  if (regs + users > MAXFLAGS) return false;  // its elements
   std::uint32_t bits = flags != 0 ? std::uint32_t{kIsFlag} : 0;
   if (users != 0) {
     bits |= kU;
