@@ -133,6 +133,22 @@ TEST_F(FtsThreadTest, LineEndsAndByteOrderMarkAreSetUpAlike) {
   ExpectSameRuns({"--fts", "--json=-", cfg_}, dir_.Write("cut.156", cut), cut);
 }
 
+TEST_F(FtsThreadTest, RunStoppedBeforeTheListIsOpenEndsAlike) {
+  // A list that is not there stops the run before any thread is started; a
+  // configuration that is not there stops it with the thread started and
+  // reading the list: it goes with the run.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--fts", "-a", cfg_, dir_.path() + "/nodelist.999"},
+        std::vector<std::string>{"--fts", "-c" + dir_.path() + "/none.cfg", dir_.Write("nodelist.156", StandardsNodelist(50, "\r\n"))}}) {
+    const RunResult own = RunInProcess(args, false, 0, true);
+    const RunResult main = RunInProcess(args, false, 0, false);
+    EXPECT_EQ(own.status, 1) << own.console;
+    EXPECT_EQ(own.status, main.status);
+    EXPECT_TRUE(own.report == main.report);
+    EXPECT_TRUE(own.console == main.console) << own.console;
+  }
+}
+
 TEST_F(FtsThreadTest, DamagedArchiveGivesTheSameRunUpToTheDamage) {
   // The member's lines read before the damage are checked and reported as
   // on one thread, then the same failure.

@@ -38,7 +38,10 @@ class Checker {
   // in findings()). Each line read raises `lines` and stores it in
   // `lines_read`. The reader must call KeepLineTexts before a refill (see
   // CheckLine).
-  bool CheckLines(LineReader& reader, std::atomic<std::int64_t>& lines_read, Count& lines);
+  // With `stop`, it stops at line `stop` too (counted as `lines` counts), with
+  // or without findings.
+  bool CheckLines(LineReader& reader, std::atomic<std::int64_t>& lines_read, Count& lines,
+                  Count stop = INT64_MAX);
   // Copies what the checker keeps of the lines checked so far, so that their
   // bytes may go.
   void KeepLineTexts() { hierarchy_.KeepLineTexts(); }

@@ -603,6 +603,8 @@ class ChunkedSource : public ByteSource {
 // more than one buffer, read a few hundred bytes at a time, whose entries
 // with findings stand alone, in runs and at its very end, and whose
 // private entries are listed with the texts of the line in front of them.
+// Asked to stop at given lines too (every 97th here), it stops there as
+// well, with the same findings.
 TEST(CheckerTest, CheckLinesStopsAtEachEntryWithFindings) {
   std::vector<std::string> lines = {";A list", "Zone,2,Z,T,Zed_Z,1-1-1,9600,CM"};
   for (int net = 1; net <= 40; ++net) {
@@ -624,7 +626,9 @@ TEST(CheckerTest, CheckLinesStopsAtEachEntryWithFindings) {
   ASSERT_GT(bytes.size(), std::size_t{1} << 17);
   const Switches sw{.phone = true, .all_hosts = true};
 
-  for (const TableMode mode : {TableMode::kIndexed, TableMode::kPlainScan}) {
+  for (const auto& [mode, every] : {std::pair{TableMode::kIndexed, Count{0}}, std::pair{TableMode::kPlainScan, Count{0}},
+                                     std::pair{TableMode::kIndexed, Count{97}}}) {
+    SCOPED_TRACE("stops every " + std::to_string(every) + " lines");
     const std::vector<std::string> want = Check(kConfig, lines, sw, mode);
     ASSERT_GT(want.size(), std::size_t{150});
 
@@ -642,10 +646,18 @@ TEST(CheckerTest, CheckLinesStopsAtEachEntryWithFindings) {
     std::atomic<std::int64_t> lines_read{0};
     Count read = 0;
     std::vector<std::string> got;
-    while (checker.CheckLines(reader, lines_read, read)) {
-      ASSERT_FALSE(checker.findings().empty());
+    Count stops = 0;
+    const auto stop = [&] { return every == 0 ? INT64_MAX : (read / every + 1) * every; };
+    for (Count at = stop(); checker.CheckLines(reader, lines_read, read, at); at = stop()) {
+      if (read == at) {
+        ++stops;
+      } else {
+        ASSERT_LT(read, at);
+        ASSERT_FALSE(checker.findings().empty());
+      }
       for (const Finding& f : checker.findings()) got.push_back(Describe(f));
     }
+    EXPECT_EQ(stops, every == 0 ? 0 : static_cast<Count>(lines.size()) / every);
     EXPECT_TRUE(reader.AtEnd());
     EXPECT_FALSE(checker.CheckLines(reader, lines_read, read));
     checker.Finish();

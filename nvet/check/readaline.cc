@@ -421,12 +421,12 @@ inline void Checker::Check(std::string_view line, const LineMarks& marks) {
 
 void Checker::CheckLine(std::string_view line, const LineMarks& marks) { Check(line, marks); }
 
-bool Checker::CheckLines(LineReader& reader, std::atomic<std::int64_t>& lines_read, Count& lines) {
+bool Checker::CheckLines(LineReader& reader, std::atomic<std::int64_t>& lines_read, Count& lines, Count stop) {
   while (!reader.AtEnd()) {
     const std::string_view line = reader.ReadLine();
     lines_read.store(++lines, std::memory_order_relaxed);
     Check(line, reader.Marks());
-    if (!entry_.findings.all().empty()) return true;
+    if (!entry_.findings.all().empty() || lines >= stop) return true;
   }
   return false;
 }

@@ -505,6 +505,18 @@ int Run(const RunIo& io, Output& out, timer::Stopwatch& watch, const std::vector
       totals.TakeEntry(findings);
       for (FindingSink* s : out.sinks) s->EntryFindings(findings);
     }
+  } else if (worker && fts_rows && !extras) {
+    // The same with the standards' rows from the thread: the checker stops
+    // at each entry with findings of its own and at each line the thread
+    // may have rows of.
+    while (checker.CheckLines(*nodelist, lines_read, lines, worker->NextAsked(lines + 1))) {
+      const std::span<const Finding> classic = checker.findings();
+      const std::string_view rows = worker->Rows(totals.LINECOUNT);
+      if (!classic.empty() || !rows.empty()) {
+        if (!classic.empty()) totals.TakeEntry(classic);
+        out.text->EntryRows(classic, rows);
+      }
+    }
   }
   while (!nodelist->AtEnd()) {
     if (fts) fts->BeforeLine(*nodelist, totals.LINECOUNT);

@@ -7,6 +7,7 @@
 // thread, line for line.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
@@ -68,6 +69,13 @@ class FtsWorker {
     const Entry* e = Find(number);
     if (e == nullptr) return {};
     return std::string_view(taken_->text.data() + e->address_at, e->address_size);
+  }
+
+  // The first line from `after` on (after > the lines asked for so far)
+  // that may have findings: up to it, Rows and Line answer nothing without
+  // asking the thread, so the lines before it need not be asked for.
+  Count NextAsked(Count after) const {
+    return std::min(next_line_, std::max(taken_upto_ + 1, after));
   }
 
   // Once the main reader has read its last line: the thread gets no more

@@ -90,10 +90,20 @@ class LineIndex {
   struct Window {
     std::uint64_t lo, hi;
   };
-  // The window of the line that starts at byte `s` of *x.
+  // The window of the line that starts at byte `s` (below 64) of *x: each
+  // half the 64 bits from bit s of two words side by side, one double-word
+  // shift on x86-64.
+  static std::uint64_t Funnel(std::uint64_t low, std::uint64_t high, unsigned s) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("shrdq %%cl, %1, %0" : "+r"(low) : "r"(high), "c"(s) : "cc");
+    return low;
+#else
+    return (low >> s) | ((high << 1) << (63 - s));
+#endif
+  }
   static Window WindowOf(const Word* x, unsigned s, std::uint64_t Word::*bits) {
     const std::uint64_t a = x[0].*bits, b = x[1].*bits, c = x[2].*bits;
-    return Window{(a >> s) | ((b << 1) << (63 - s)), (b >> s) | ((c << 1) << (63 - s))};
+    return Window{Funnel(a, b, s), Funnel(b, c, s)};
   }
   // The line's bytes in a window (those in front of its first end) and the
   // place of its end, from the window of the end bits (not empty).
