@@ -626,8 +626,10 @@ TEST(CheckerTest, CheckLinesStopsAtEachEntryWithFindings) {
   ASSERT_GT(bytes.size(), std::size_t{1} << 17);
   const Switches sw{.phone = true, .all_hosts = true};
 
-  for (const auto& [mode, every] : {std::pair{TableMode::kIndexed, Count{0}}, std::pair{TableMode::kPlainScan, Count{0}},
-                                     std::pair{TableMode::kIndexed, Count{97}}}) {
+  for (const auto& [mode, stops_every] : {std::pair{TableMode::kIndexed, Count{0}},
+                                           std::pair{TableMode::kPlainScan, Count{0}},
+                                           std::pair{TableMode::kIndexed, Count{97}}}) {
+    const Count every = stops_every;  // (a lambda below takes it)
     SCOPED_TRACE("stops every " + std::to_string(every) + " lines");
     const std::vector<std::string> want = Check(kConfig, lines, sw, mode);
     ASSERT_GT(want.size(), std::size_t{150});
